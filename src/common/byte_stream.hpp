@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+
+namespace purrvale {
+
+// Where console input comes from: the process's standard input, or memory in tests.
+class ByteSource {
+public:
+    // Waits until at least one byte is there, stores up to `capacity` bytes and returns how
+    // many; 0 means the input has ended.
+    virtual std::size_t read_some(char* buffer, std::size_t capacity) = 0;
+
+protected:
+    ByteSource() = default;
+    ByteSource(const ByteSource&) = default;
+    ByteSource& operator=(const ByteSource&) = default;
+    ~ByteSource() = default;
+};
+
+// Where console output goes. Write errors are not reported: the dialogue goes on regardless.
+class ByteSink {
+public:
+    virtual void write_all(const char* bytes, std::size_t size) = 0;
+
+protected:
+    ByteSink() = default;
+    ByteSink(const ByteSink&) = default;
+    ByteSink& operator=(const ByteSink&) = default;
+    ~ByteSink() = default;
+};
+
+}  // namespace purrvale

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "common/byte_stream.hpp"
+
+namespace purrvale {
+
+// Buffered console output. Text is held until `flush`, which the console input calls just
+// before it has to wait for more input, and which the destructor calls at exit; a full buffer
+// is handed on early so memory stays bounded.
+class ConsoleOutput {
+public:
+    explicit ConsoleOutput(ByteSink& sink) : sink_(sink) {}
+    ConsoleOutput(const ConsoleOutput&) = delete;
+    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+    ~ConsoleOutput() { flush(); }
+
+    void write(std::string_view text);
+    void flush();
+
+private:
+    static constexpr std::size_t capacity = 16 * 1024;
+
+    ByteSink& sink_;
+    std::array<char, capacity> buffer_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace purrvale
