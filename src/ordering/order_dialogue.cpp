@@ -22,7 +22,7 @@ constexpr std::string_view delete_prompt =
     "Enter product code: F)ood, L)itter, T)oy and amount to delete: ";
 constexpr std::string_view unknown_command = "Unknown command.  Please try again.\n";
 constexpr std::string_view unknown_item = "Unknown item, please try again.\n";
-constexpr std::string_view amount_too_large = "That amount is too large, please try again.\n";
+constexpr std::string_view amount_too_large = "That amount is out of range, please try again.\n";
 constexpr std::string_view beyond_limits =
     "That would take the order beyond the shop's limits, please try again.\n";
 constexpr std::string_view negative_quantity =

@@ -59,7 +59,7 @@ TEST(TakeOrder, RefusedChangesLeaveTheBasketAndSayWhy) {
     const std::string written = console.written();
     const std::string limits =
         "That would take the order beyond the shop's limits, please try again.\n";
-    const std::string too_large = "That amount is too large, please try again.\n";
+    const std::string too_large = "That amount is out of range, please try again.\n";
     EXPECT_NE(written.find(limits), std::string::npos);
     EXPECT_NE(written.find(limits, written.find(limits) + 1), std::string::npos);
     EXPECT_NE(written.find(too_large), std::string::npos);
