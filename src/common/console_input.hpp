@@ -13,13 +13,15 @@ namespace purrvale {
 // before the program waits and a batch of typed-ahead answers costs no flushes. Once the
 // input has ended it stays ended: no later read waits again.
 class ConsoleInput {
-public:
+  public:
     static constexpr int end_of_input = -1;
 
     ConsoleInput(ByteSource& source, ConsoleOutput& pending_output)
         : source_(source), pending_output_(pending_output) {}
     ConsoleInput(const ConsoleInput&) = delete;
     ConsoleInput& operator=(const ConsoleInput&) = delete;
+    ConsoleInput(ConsoleInput&&) = delete;
+    ConsoleInput& operator=(ConsoleInput&&) = delete;
     ~ConsoleInput() = default;
 
     // The next character (0 to 255) without taking it, or end_of_input.
@@ -33,14 +35,14 @@ public:
     // Takes the character that peek() has just returned.
     void advance() { ++next_; }
 
-private:
-    static constexpr std::size_t capacity = 16 * 1024;
+  private:
+    static constexpr std::size_t capacity = std::size_t{16} * 1024;
 
     bool refill();
 
     ByteSource& source_;
     ConsoleOutput& pending_output_;
-    std::array<char, capacity> buffer_;
+    std::array<char, capacity> buffer_{};
     std::size_t next_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;

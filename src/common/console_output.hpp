@@ -12,20 +12,22 @@ namespace purrvale {
 // before it has to wait for more input, and which the destructor calls at exit; a full buffer
 // is handed on early so memory stays bounded.
 class ConsoleOutput {
-public:
+  public:
     explicit ConsoleOutput(ByteSink& sink) : sink_(sink) {}
     ConsoleOutput(const ConsoleOutput&) = delete;
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+    ConsoleOutput(ConsoleOutput&&) = delete;
+    ConsoleOutput& operator=(ConsoleOutput&&) = delete;
     ~ConsoleOutput() { flush(); }
 
     void write(std::string_view text);
     void flush();
 
-private:
-    static constexpr std::size_t capacity = 16 * 1024;
+  private:
+    static constexpr std::size_t capacity = std::size_t{16} * 1024;
 
     ByteSink& sink_;
-    std::array<char, capacity> buffer_;
+    std::array<char, capacity> buffer_{};
     std::size_t used_ = 0;
 };
 

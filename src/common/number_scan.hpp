@@ -5,7 +5,9 @@
 
 namespace purrvale {
 
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 // Takes one optional sign and returns whether it was '-'.
 inline bool take_sign(ConsoleInput& in) {

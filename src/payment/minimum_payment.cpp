@@ -8,7 +8,7 @@ namespace purrvale {
 
 std::int32_t minimum_payment(std::int32_t order_total) {
     // Doubled in double precision, so no total can overflow.
-    const double total = static_cast<double>(order_total);
+    const auto total = static_cast<double>(order_total);
     const std::int32_t two_percent = round_cents((total + total) / 100.0);
     return std::min(std::max(two_percent, minimum_payment_floor_cents), order_total);
 }

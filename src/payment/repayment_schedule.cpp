@@ -21,8 +21,8 @@ void write_schedule_line(ConsoleOutput& out, std::int32_t interest, std::int32_t
 
 }  // namespace
 
-std::int64_t repayment_total(ConsoleOutput& out, std::int32_t balance,
-                             std::int32_t monthly_payment, bool print_payment_details) {
+std::int64_t repayment_total(ConsoleOutput& out, std::int32_t balance, std::int32_t monthly_payment,
+                             bool print_payment_details) {
     std::int32_t interest = 0;  // the first payment carries none
     std::int64_t total_owed = 0;
     while (balance > 0) {

@@ -11,7 +11,7 @@ namespace purrvale {
 // every payment, principal and interest, summed in 64 bits so no order total can overflow it.
 // A payment that does not exceed the interest due would never repay the balance, so the
 // schedule stops there.
-std::int64_t repayment_total(ConsoleOutput& out, std::int32_t balance,
-                             std::int32_t monthly_payment, bool print_payment_details);
+std::int64_t repayment_total(ConsoleOutput& out, std::int32_t balance, std::int32_t monthly_payment,
+                             bool print_payment_details);
 
 }  // namespace purrvale

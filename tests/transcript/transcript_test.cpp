@@ -2,6 +2,7 @@
 // standard output must equal the expected file byte for byte, with nothing on standard error
 // and exit status 0.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -45,8 +44,10 @@ struct RunResult {
 };
 
 RunResult run_program(const fs::path& input) {
-    const fs::path out_path = fs::temp_directory_path() / ("purrvale-out-" + std::to_string(getpid()));
-    const fs::path err_path = fs::temp_directory_path() / ("purrvale-err-" + std::to_string(getpid()));
+    const fs::path out_path =
+        fs::temp_directory_path() / ("purrvale-out-" + std::to_string(getpid()));
+    const fs::path err_path =
+        fs::temp_directory_path() / ("purrvale-err-" + std::to_string(getpid()));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -1,9 +1,9 @@
 #include "ordering/basket_statement.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "console_fixture.hpp"
 

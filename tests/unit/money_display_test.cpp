@@ -1,11 +1,11 @@
 #include "common/money_display.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "common/number_text.hpp"
 
@@ -27,12 +27,11 @@ TEST_P(MoneyDisplay, WritesCentsAsDollars) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoneyDisplay,
-    ::testing::Values(MoneyCase{0, 6, "  0.00"}, MoneyCase{0, 0, "0.00"},
-                      MoneyCase{5, 6, "  0.05"}, MoneyCase{-50, 6, " -0.50"},
-                      MoneyCase{-1, 0, "-0.01"}, MoneyCase{700, 6, "  7.00"},
-                      MoneyCase{99999, 6, "999.99"}, MoneyCase{-9999, 6, "-99.99"},
-                      MoneyCase{100000, 6, "1000.00"}, MoneyCase{-10000, 6, "-100.00"},
-                      MoneyCase{2147483450, 6, "21474834.50"},
+    ::testing::Values(MoneyCase{0, 6, "  0.00"}, MoneyCase{0, 0, "0.00"}, MoneyCase{5, 6, "  0.05"},
+                      MoneyCase{-50, 6, " -0.50"}, MoneyCase{-1, 0, "-0.01"},
+                      MoneyCase{700, 6, "  7.00"}, MoneyCase{99999, 6, "999.99"},
+                      MoneyCase{-9999, 6, "-99.99"}, MoneyCase{100000, 6, "1000.00"},
+                      MoneyCase{-10000, 6, "-100.00"}, MoneyCase{2147483450, 6, "21474834.50"},
                       MoneyCase{std::numeric_limits<std::int32_t>::min(), 6, "-21474836.48"},
                       MoneyCase{3873999277, 0, "38739992.77"},
                       MoneyCase{std::numeric_limits<std::int64_t>::min(), 0,
@@ -72,10 +71,9 @@ TEST_P(IntegerDisplay, WritesRightAlignedInTheMinimumWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntegerDisplay,
-    ::testing::Values(IntegerCase{0, 3, "  0"}, IntegerCase{2, 3, "  2"},
-                      IntegerCase{-2, 3, " -2"}, IntegerCase{999, 3, "999"},
-                      IntegerCase{1000, 3, "1000"}, IntegerCase{-100, 3, "-100"},
-                      IntegerCase{91, 0, "91"},
+    ::testing::Values(IntegerCase{0, 3, "  0"}, IntegerCase{2, 3, "  2"}, IntegerCase{-2, 3, " -2"},
+                      IntegerCase{999, 3, "999"}, IntegerCase{1000, 3, "1000"},
+                      IntegerCase{-100, 3, "-100"}, IntegerCase{91, 0, "91"},
                       IntegerCase{std::numeric_limits<std::int32_t>::min(), 3, "-2147483648"}));
 
 }  // namespace

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "common/decimal_reader.hpp"
 #include "common/integer_reader.hpp"
@@ -32,23 +32,27 @@ TEST_P(IntegerReader, TakesBlanksSignAndDigitsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntegerReader,
-    ::testing::Values(
-        IntegerReadCase{"42", ReadStatus::stored, 42, ""},
-        IntegerReadCase{" \t\n\v\f\r-17x", ReadStatus::stored, -17, "x"},
-        IntegerReadCase{"+5\n", ReadStatus::stored, 5, "\n"},
-        IntegerReadCase{"0012 3", ReadStatus::stored, 12, " 3"},
-        IntegerReadCase{"2147483647", ReadStatus::stored, 2147483647, ""},
-        IntegerReadCase{"-2147483648.", ReadStatus::stored, -2147483647 - 1, "."},
-        IntegerReadCase{"2147483648z", ReadStatus::out_of_range, 77, "z"},
-        IntegerReadCase{"-2147483649", ReadStatus::out_of_range, 77, ""},
-        IntegerReadCase{"99999999999999999999999999 1", ReadStatus::out_of_range, 77, " 1"},
-        IntegerReadCase{"abc", ReadStatus::no_number, 77, "abc"},
-        IntegerReadCase{"  -x", ReadStatus::no_number, 77, "x"},
-        IntegerReadCase{"+-5", ReadStatus::no_number, 77, "-5"},
-        IntegerReadCase{"\xa0" "5", ReadStatus::no_number, 77, "\xa0" "5"},
-        IntegerReadCase{"", ReadStatus::end_of_input, 77, ""},
-        IntegerReadCase{" \n ", ReadStatus::end_of_input, 77, ""},
-        IntegerReadCase{"-", ReadStatus::end_of_input, 77, ""}));
+    ::testing::Values(IntegerReadCase{"42", ReadStatus::stored, 42, ""},
+                      IntegerReadCase{" \t\n\v\f\r-17x", ReadStatus::stored, -17, "x"},
+                      IntegerReadCase{"+5\n", ReadStatus::stored, 5, "\n"},
+                      IntegerReadCase{"0012 3", ReadStatus::stored, 12, " 3"},
+                      IntegerReadCase{"2147483647", ReadStatus::stored, 2147483647, ""},
+                      IntegerReadCase{"-2147483648.", ReadStatus::stored, -2147483647 - 1, "."},
+                      IntegerReadCase{"2147483648z", ReadStatus::out_of_range, 77, "z"},
+                      IntegerReadCase{"-2147483649", ReadStatus::out_of_range, 77, ""},
+                      IntegerReadCase{"99999999999999999999999999 1", ReadStatus::out_of_range, 77,
+                                      " 1"},
+                      IntegerReadCase{"abc", ReadStatus::no_number, 77, "abc"},
+                      IntegerReadCase{"  -x", ReadStatus::no_number, 77, "x"},
+                      IntegerReadCase{"+-5", ReadStatus::no_number, 77, "-5"},
+                      IntegerReadCase{"\xa0"
+                                      "5",
+                                      ReadStatus::no_number, 77,
+                                      "\xa0"
+                                      "5"},
+                      IntegerReadCase{"", ReadStatus::end_of_input, 77, ""},
+                      IntegerReadCase{" \n ", ReadStatus::end_of_input, 77, ""},
+                      IntegerReadCase{"-", ReadStatus::end_of_input, 77, ""}));
 
 TEST(IntegerReader, StopsAgainAtTheSameCharacter) {
     MemoryConsole console("x7");
@@ -107,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalReadCase{"1,000", stored, false, 1, 0, ",000"},
         DecimalReadCase{"0x10", stored, false, 0, 0, "x10"},
         DecimalReadCase{"12345678901234567890123", stored, false, 1234567890123456789, 4, ""},
-        DecimalReadCase{"0.12345678901234567890123", stored, false, 1234567890123456789, -19,
-                        ""},
+        DecimalReadCase{"0.12345678901234567890123", stored, false, 1234567890123456789, -19, ""},
         DecimalReadCase{"1e99999999999999999999", stored, false, 1, 1'000'000'000, ""},
         DecimalReadCase{"inf", no_number, true, 77, 7, "inf"},
         DecimalReadCase{"nan", no_number, true, 77, 7, "nan"},

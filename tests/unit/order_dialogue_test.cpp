@@ -1,9 +1,9 @@
 #include "ordering/order_dialogue.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "console_fixture.hpp"
 
@@ -31,10 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TakeOrder,
     ::testing::Values(OrderCase{"q\n\n", 0, "\n\n"}, OrderCase{"c\n\n", 0, "\n\n"},
                       OrderCase{"a\nf 2\na t 1\nc\n5\n", 1100, "\n5\n"},
-                      OrderCase{"A F 2 af2 c", 1400, ""},
-                      OrderCase{"a f 3 d f 1 cx", 700, "x"},
-                      OrderCase{"a x 5 a f 1 c", 350, ""},
-                      OrderCase{"d l 2 c a l 3 c", 220, ""},
+                      OrderCase{"A F 2 af2 c", 1400, ""}, OrderCase{"a f 3 d f 1 cx", 700, "x"},
+                      OrderCase{"a x 5 a f 1 c", 350, ""}, OrderCase{"d l 2 c a l 3 c", 220, ""},
                       OrderCase{"a t -1 d t -2 a f 0 c", 400, ""},
                       OrderCase{"a f 6135667 c", 2147483450, ""},
                       OrderCase{"a f 6135667 a l 1 c", 2147483450, ""},

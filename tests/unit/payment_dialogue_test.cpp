@@ -1,8 +1,8 @@
 #include "payment/payment_dialogue.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "console_fixture.hpp"
 
@@ -47,20 +47,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "\nTotal amount owed, including interest, is $10.19.\n"
                      "You will have to make 4 payment(s).\n\n",
                      " x"},
-        DialogueCase{300, "3", "Minimum monthly payment is $3.00.\n"
-                               "How much do you want to pay each month? "
-                               "\nTotal amount owed, including interest, is $3.00.\n"
-                               "You will have to make 1 payment(s).\n\n",
+        DialogueCase{300, "3",
+                     "Minimum monthly payment is $3.00.\n"
+                     "How much do you want to pay each month? "
+                     "\nTotal amount owed, including interest, is $3.00.\n"
+                     "You will have to make 1 payment(s).\n\n",
                      ""},
-        DialogueCase{1000, "", "Minimum monthly payment is $3.00.\n"
-                               "How much do you want to pay each month? "
-                               "\nNo monthly payment was given, so no plan was made.\n",
+        DialogueCase{1000, "",
+                     "Minimum monthly payment is $3.00.\n"
+                     "How much do you want to pay each month? "
+                     "\nNo monthly payment was given, so no plan was made.\n",
                      ""},
-        DialogueCase{1000, "abc def\n", "Minimum monthly payment is $3.00.\n"
-                                        "How much do you want to pay each month? "
-                                        "I'm sorry, the monthly payment must be at least $3.00.\n"
-                                        "Enter new value for monthly payment: "
-                                        "\nNo monthly payment was given, so no plan was made.\n",
+        DialogueCase{1000, "abc def\n",
+                     "Minimum monthly payment is $3.00.\n"
+                     "How much do you want to pay each month? "
+                     "I'm sorry, the monthly payment must be at least $3.00.\n"
+                     "Enter new value for monthly payment: "
+                     "\nNo monthly payment was given, so no plan was made.\n",
                      ""},
         // Nothing to pay: no plan, and no read.
         DialogueCase{0, "5\n", "", "5\n"}, DialogueCase{-50, "5\n", "", "5\n"}));

@@ -1,9 +1,9 @@
 #include "payment/repayment_schedule.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "console_fixture.hpp"
 
@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                      line("  0.00", "  5.00", "  6.00") + line("  0.09", "  4.91", "  1.09") +
                          line("  0.02", "  1.09", "  0.00"),
                      1111},
-        ScheduleCase{400, 300, line("  0.00", "  3.00", "  1.00") + line("  0.02", "  1.00", "  0.00"),
-                     402},
-        ScheduleCase{301, 300, line("  0.00", "  3.00", "  0.01") + line("  0.00", "  0.01", "  0.00"),
-                     301},
+        ScheduleCase{400, 300,
+                     line("  0.00", "  3.00", "  1.00") + line("  0.02", "  1.00", "  0.00"), 402},
+        ScheduleCase{301, 300,
+                     line("  0.00", "  3.00", "  0.01") + line("  0.00", "  0.01", "  0.00"), 301},
         ScheduleCase{1000, 2000, line("  0.00", " 10.00", "  0.00"), 1000},
         ScheduleCase{220, 220, line("  0.00", "  2.20", "  0.00"), 220},
         ScheduleCase{0, 300, "", 0}, ScheduleCase{-5, 300, "", 0},

@@ -1,8 +1,8 @@
 #include "payment/typed_amount.hpp"
 
-#include <cstdint>
-
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "common/decimal_reader.hpp"
 #include "console_fixture.hpp"
@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CentsCase{"-0", 0}, CentsCase{"0.009", 0}, CentsCase{"5", 500},
                       CentsCase{"5e", 500}, CentsCase{".01", 1}, CentsCase{"1e-2", 1},
                       CentsCase{"92e-1", 920}, CentsCase{"0.0092e3", 920},
-                      CentsCase{"429496.72", 42949672}, CentsCase{"123456789012.345e-4", 1234567890},
+                      CentsCase{"429496.72", 42949672},
+                      CentsCase{"123456789012.345e-4", 1234567890},
                       CentsCase{"21474836.47", 2147483647}, CentsCase{"21474836.48", 2147483647},
                       CentsCase{"-21474836.48", -2147483647 - 1},
                       CentsCase{"-21474836.49", -2147483647 - 1}, CentsCase{"1e999", 2147483647},
