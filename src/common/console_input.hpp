@@ -42,7 +42,9 @@ class ConsoleInput {
 
     ByteSource& source_;
     ConsoleOutput& pending_output_;
-    std::array<char, capacity> buffer_{};
+    // Left unset: only the bytes already filled are ever read, and zeroing 16 KiB would cost
+    // more than the rest of a typical visit.
+    std::array<char, capacity> buffer_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t next_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;

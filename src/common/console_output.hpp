@@ -27,7 +27,9 @@ class ConsoleOutput {
     static constexpr std::size_t capacity = std::size_t{16} * 1024;
 
     ByteSink& sink_;
-    std::array<char, capacity> buffer_{};
+    // Left unset: only the bytes already filled are ever read, and zeroing 16 KiB would cost
+    // more than the rest of a typical visit.
+    std::array<char, capacity> buffer_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::size_t used_ = 0;
 };
 
