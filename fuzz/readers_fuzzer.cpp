@@ -33,7 +33,7 @@ bool is_digit_char(char c) {
 }
 
 class Model {
-  public:
+public:
     explicit Model(std::string_view text) : text_(text) {}
 
     std::optional<char> read_char() {
@@ -107,7 +107,7 @@ class Model {
         return ReadStatus::stored;
     }
 
-  private:
+private:
     int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
 
     void skip_space() {

@@ -6,7 +6,7 @@ namespace purrvale {
 
 // Where console input comes from: the process's standard input, or memory in tests.
 class ByteSource {
-  public:
+public:
     // Waits until at least one byte is there, stores up to `capacity` bytes and returns how
     // many; 0 means the input has ended.
     virtual std::size_t read_some(char* buffer, std::size_t capacity) = 0;
@@ -21,7 +21,7 @@ class ByteSource {
 
 // Where console output goes. Write errors are not reported: the dialogue goes on regardless.
 class ByteSink {
-  public:
+public:
     virtual void write_all(const char* bytes, std::size_t size) = 0;
 
     ByteSink() = default;

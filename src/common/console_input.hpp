@@ -13,9 +13,10 @@ namespace purrvale {
 // before the program waits and a batch of typed-ahead answers costs no flushes. Once the
 // input has ended it stays ended: no later read waits again.
 class ConsoleInput {
-  public:
+public:
     static constexpr int end_of_input = -1;
 
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): buffer_ is left unset on purpose
     ConsoleInput(ByteSource& source, ConsoleOutput& pending_output)
         : source_(source), pending_output_(pending_output) {}
     ConsoleInput(const ConsoleInput&) = delete;
@@ -35,7 +36,7 @@ class ConsoleInput {
     // Takes the character that peek() has just returned.
     void advance() { ++next_; }
 
-  private:
+private:
     static constexpr std::size_t capacity = std::size_t{16} * 1024;
 
     bool refill();
@@ -44,7 +45,7 @@ class ConsoleInput {
     ConsoleOutput& pending_output_;
     // Left unset: only the bytes already filled are ever read, and zeroing 16 KiB would cost
     // more than the rest of a typical visit.
-    std::array<char, capacity> buffer_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<char, capacity> buffer_;
     std::size_t next_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;

@@ -12,7 +12,8 @@ namespace purrvale {
 // before it has to wait for more input, and which the destructor calls at exit; a full buffer
 // is handed on early so memory stays bounded.
 class ConsoleOutput {
-  public:
+public:
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): buffer_ is left unset on purpose
     explicit ConsoleOutput(ByteSink& sink) : sink_(sink) {}
     ConsoleOutput(const ConsoleOutput&) = delete;
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;
@@ -23,13 +24,13 @@ class ConsoleOutput {
     void write(std::string_view text);
     void flush();
 
-  private:
+private:
     static constexpr std::size_t capacity = std::size_t{16} * 1024;
 
     ByteSink& sink_;
     // Left unset: only the bytes already filled are ever read, and zeroing 16 KiB would cost
     // more than the rest of a typical visit.
-    std::array<char, capacity> buffer_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<char, capacity> buffer_;
     std::size_t used_ = 0;
 };
 

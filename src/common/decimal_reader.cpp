@@ -12,7 +12,7 @@ constexpr int max_significant_digits = 19;
 constexpr std::int64_t exponent_limit = 1'000'000'000;
 
 class SignificandBuilder {
-  public:
+public:
     void add_integer_digit(int digit) {
         if (is_leading_zero(digit)) {
             return;
@@ -32,7 +32,7 @@ class SignificandBuilder {
         return {negative, significand_, exponent_ + typed_exponent};
     }
 
-  private:
+private:
     bool is_leading_zero(int digit) const { return significand_ == 0 && digit == 0; }
 
     bool keep(int digit) {

@@ -10,7 +10,7 @@ namespace purrvale {
 // The text of one formatted number, built from its last character to its first, so that no
 // conversion needs the C library's formatting or a heap.
 class NumberText {
-  public:
+public:
     static constexpr std::size_t capacity = 32;
 
     std::string_view view() const { return {chars_.data() + first_, capacity - first_}; }
@@ -32,7 +32,7 @@ class NumberText {
         }
     }
 
-  private:
+private:
     std::array<char, capacity> chars_{};
     std::size_t first_ = capacity;
 };

@@ -12,7 +12,7 @@ namespace purrvale::testing {
 // Input from memory, handed over at most `chunk` bytes per read, as a terminal hands over
 // a line at a time. Counts its reads, so a test can see when the program would have waited.
 class MemorySource final : public ByteSource {
-  public:
+public:
     explicit MemorySource(std::string_view text, std::size_t chunk = 4096)
         : text_(text), chunk_(chunk) {}
 
@@ -27,7 +27,7 @@ class MemorySource final : public ByteSource {
     std::size_t reads() const { return reads_; }
     std::size_t unread() const { return text_.size() - next_; }
 
-  private:
+private:
     std::string text_;
     std::size_t chunk_;
     std::size_t next_ = 0;
@@ -35,7 +35,7 @@ class MemorySource final : public ByteSource {
 };
 
 class MemorySink final : public ByteSink {
-  public:
+public:
     void write_all(const char* bytes, std::size_t size) override {
         text_.append(bytes, size);
         ++writes_;
@@ -44,7 +44,7 @@ class MemorySink final : public ByteSink {
     const std::string& text() const { return text_; }
     std::size_t writes() const { return writes_; }
 
-  private:
+private:
     std::string text_;
     std::size_t writes_ = 0;
 };

@@ -29,7 +29,7 @@ constexpr std::string_view payment_prompt = "How much do you want to pay each mo
 constexpr std::string_view closing = "Press Enter to end.";
 
 class Session {
-  public:
+public:
     // The program on a new pseudo-terminal, in the terminal's usual line mode but without echo,
     // so the screen shows only what the program writes.
     static Session on_terminal() {
@@ -158,7 +158,7 @@ class Session {
 
     const std::string& screen() const { return screen_; }
 
-  private:
+private:
     Session() = default;
 
     bool exited() {
@@ -202,7 +202,7 @@ class Session {
 };
 
 class Typing : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 };
 

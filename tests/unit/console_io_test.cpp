@@ -19,7 +19,7 @@ using testing::MemorySink;
 // Hands over one line per read, like a terminal, and records what had been written out by
 // the time each read would have waited.
 class TypedLines final : public ByteSource {
-  public:
+public:
     TypedLines(std::vector<std::string> lines, const MemorySink& screen)
         : lines_(std::move(lines)), screen_(screen) {}
 
@@ -36,7 +36,7 @@ class TypedLines final : public ByteSource {
 
     std::vector<std::string> screen_at_each_wait;
 
-  private:
+private:
     std::vector<std::string> lines_;
     std::size_t next_ = 0;
     const MemorySink& screen_;
