@@ -72,9 +72,9 @@ Input change_quantity(ConsoleInput& in, ConsoleOutput& out, Basket& basket, std:
         out.write(amount_too_large);
     } else if (status == ReadStatus::stored) {
         std::array<std::int64_t, 3> changed{basket[0], basket[1], basket[2]};
-        changed.at(*product) += direction * amount;
+        changed[*product] += direction * amount;
         if (basket_fits_in_cents(changed[0], changed[1], changed[2])) {
-            basket.at(*product) = static_cast<std::int32_t>(changed.at(*product));
+            basket[*product] = static_cast<std::int32_t>(changed[*product]);
         } else {
             out.write(beyond_limits);
         }
