@@ -22,31 +22,39 @@ void write_item_line(ConsoleOutput& out, std::int32_t quantity, const char* labe
     out.write("\n");
 }
 
+// Each product's line amount, in 64 bits so that no quantity can overflow it.
+struct LineAmounts {
+    std::int64_t food;
+    std::int64_t litter;
+    std::int64_t toys;
+};
+
+constexpr LineAmounts price_lines(std::int64_t food, std::int64_t litter, std::int64_t toys) {
+    return {food * cat_food_price_cents, litter * cat_litter_price_cents,
+            toys * cat_toys_price_cents};
+}
+
 }  // namespace
 
 bool basket_fits_in_cents(std::int64_t food, std::int64_t litter, std::int64_t toys) {
     if (!fits_int32(food) || !fits_int32(litter) || !fits_int32(toys)) {
         return false;
     }
-    const std::int64_t food_cents = food * cat_food_price_cents;
-    const std::int64_t litter_cents = litter * cat_litter_price_cents;
-    const std::int64_t toys_cents = toys * cat_toys_price_cents;
-    return fits_int32(food_cents) && fits_int32(litter_cents) && fits_int32(toys_cents) &&
-           fits_int32(food_cents + litter_cents) &&
-           fits_int32(food_cents + litter_cents + toys_cents);
+    const LineAmounts lines = price_lines(food, litter, toys);
+    return fits_int32(lines.food) && fits_int32(lines.litter) && fits_int32(lines.toys) &&
+           fits_int32(lines.food + lines.litter) &&
+           fits_int32(lines.food + lines.litter + lines.toys);
 }
 
 std::int32_t show_basket(ConsoleOutput& out, std::int32_t food, std::int32_t litter,
                          std::int32_t toys) {
-    const std::int64_t food_cents = std::int64_t{food} * cat_food_price_cents;
-    const std::int64_t litter_cents = std::int64_t{litter} * cat_litter_price_cents;
-    const std::int64_t toys_cents = std::int64_t{toys} * cat_toys_price_cents;
-    const std::int64_t total_cents = food_cents + litter_cents + toys_cents;
+    const LineAmounts lines = price_lines(food, litter, toys);
+    const std::int64_t total_cents = lines.food + lines.litter + lines.toys;
 
     out.write("Your shopping basket contains:\n");
-    write_item_line(out, food, " cat food   $", food_cents);
-    write_item_line(out, litter, " cat litter  ", litter_cents);
-    write_item_line(out, toys, " cat toys    ", toys_cents);
+    write_item_line(out, food, " cat food   $", lines.food);
+    write_item_line(out, litter, " cat litter  ", lines.litter);
+    write_item_line(out, toys, " cat toys    ", lines.toys);
     out.write("Order total is $");
     out.write(money_text(total_cents, 6).view());
     out.write(".\n");

@@ -22,7 +22,7 @@ constexpr std::string_view delete_prompt =
     "Enter product code: F)ood, L)itter, T)oy and amount to delete: ";
 constexpr std::string_view unknown_command = "Unknown command.  Please try again.\n";
 constexpr std::string_view unknown_item = "Unknown item, please try again.\n";
-constexpr std::string_view amount_too_large = "That amount is out of range, please try again.\n";
+constexpr std::string_view amount_out_of_range = "That amount is out of range, please try again.\n";
 constexpr std::string_view beyond_limits =
     "That would take the order beyond the shop's limits, please try again.\n";
 constexpr std::string_view negative_quantity =
@@ -69,7 +69,7 @@ Input change_quantity(ConsoleInput& in, ConsoleOutput& out, Basket& basket, std:
     if (!product) {
         out.write(unknown_item);
     } else if (status == ReadStatus::out_of_range) {
-        out.write(amount_too_large);
+        out.write(amount_out_of_range);
     } else if (status == ReadStatus::stored) {
         std::array<std::int64_t, 3> changed{basket[0], basket[1], basket[2]};
         changed[*product] += direction * amount;
