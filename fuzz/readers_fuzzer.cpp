@@ -12,7 +12,7 @@
 #include "common/char_reader.hpp"
 #include "common/decimal_reader.hpp"
 #include "common/integer_reader.hpp"
-#include "memory_streams.hpp"
+#include "common/memory_streams.hpp"
 #include "payment/typed_amount.hpp"
 
 namespace {
@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned order = data[1];
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    purrvale::testing::MemorySource source(text, chunk);
-    purrvale::testing::MemorySink sink;
+    purrvale::MemorySource source(text, chunk);
+    purrvale::MemorySink sink;
     purrvale::ConsoleOutput out(sink);
     purrvale::ConsoleInput in(source, out);
     Model model(text);

@@ -10,12 +10,12 @@
 #include "app/visit.hpp"
 #include "common/console_input.hpp"
 #include "common/console_output.hpp"
-#include "memory_streams.hpp"
+#include "common/memory_streams.hpp"
 
 namespace {
 
-using purrvale::testing::MemorySink;
-using purrvale::testing::MemorySource;
+using purrvale::MemorySink;
+using purrvale::MemorySource;
 
 constexpr std::string_view notice =
     "This version of the sample program prints payment details.\n"

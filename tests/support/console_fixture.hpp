@@ -6,7 +6,7 @@
 #include "common/char_reader.hpp"
 #include "common/console_input.hpp"
 #include "common/console_output.hpp"
-#include "memory_streams.hpp"
+#include "common/memory_streams.hpp"
 
 namespace purrvale::testing {
 

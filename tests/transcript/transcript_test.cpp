@@ -1,6 +1,8 @@
 // Runs the real program once per transcript: the .in file is its standard input, and its
 // standard output must equal the expected file byte for byte, with nothing on standard error
-// and exit status 0.
+// and exit status 0. The Windows program runs under a launcher (Wine); there each "\n" of the
+// expected file is written as CR LF, and NAME.windows.on.out (or .off.out) replaces the
+// common expected file where text mode changes what the program does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -19,22 +21,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr bool on_windows = PURRVALE_WINDOWS != 0;
+const std::string expected_suffix = std::string(".") + PURRVALE_DETAILS + ".out";
+const std::string windows_suffix = std::string(".windows.") + PURRVALE_DETAILS + ".out";
+
 std::string read_file(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+fs::path transcript_path(const std::string& name, const std::string& suffix) {
+    return fs::path(PURRVALE_TRANSCRIPTS) / (name + suffix);
 }
 
 std::vector<std::string> transcript_names() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(PURRVALE_TRANSCRIPTS)) {
         const fs::path& path = entry.path();
-        if (path.extension() == ".in" &&
-            fs::exists(fs::path(path).replace_extension(PURRVALE_EXPECTED_SUFFIX))) {
-            names.push_back(path.stem().string());
+        const std::string name = path.stem().string();
+        if (path.extension() == ".in" && fs::exists(transcript_path(name, expected_suffix))) {
+            names.push_back(name);
         }
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string expected_output(const std::string& name) {
+    if (!on_windows) {
+        return read_file(transcript_path(name, expected_suffix));
+    }
+    const fs::path own = transcript_path(name, windows_suffix);
+    const std::string text =
+        read_file(fs::exists(own) ? own : transcript_path(name, expected_suffix));
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
 }
 
 struct RunResult {
@@ -44,10 +71,9 @@ struct RunResult {
 };
 
 RunResult run_program(const fs::path& input) {
-    const fs::path out_path =
-        fs::temp_directory_path() / ("purrvale-out-" + std::to_string(getpid()));
-    const fs::path err_path =
-        fs::temp_directory_path() / ("purrvale-err-" + std::to_string(getpid()));
+    const std::string id = std::to_string(getpid());
+    const fs::path out_path = fs::temp_directory_path() / ("purrvale-out-" + id);
+    const fs::path err_path = fs::temp_directory_path() / ("purrvale-err-" + id);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -56,11 +82,17 @@ RunResult run_program(const fs::path& input) {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string launcher = PURRVALE_LAUNCHER;
     std::string program = PURRVALE_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<char*> argv;
+    if (!launcher.empty()) {
+        argv.push_back(launcher.data());
+    }
+    argv.push_back(program.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
     RunResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -76,11 +108,10 @@ RunResult run_program(const fs::path& input) {
 class Transcript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, OutputMatchesExactly) {
-    const fs::path base = fs::path(PURRVALE_TRANSCRIPTS) / GetParam();
-    const RunResult result = run_program(fs::path(base).replace_extension(".in"));
+    const RunResult result = run_program(transcript_path(GetParam(), ".in"));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, read_file(fs::path(base).replace_extension(PURRVALE_EXPECTED_SUFFIX)));
+    EXPECT_EQ(result.out, expected_output(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Transcript, ::testing::ValuesIn(transcript_names()),

@@ -7,14 +7,13 @@
 #include "common/char_reader.hpp"
 #include "common/console_input.hpp"
 #include "common/console_output.hpp"
+#include "common/memory_streams.hpp"
 #include "console_fixture.hpp"
-#include "memory_streams.hpp"
 
 namespace purrvale {
 namespace {
 
 using testing::MemoryConsole;
-using testing::MemorySink;
 
 // Hands over one line per read, like a terminal, and records what had been written out by
 // the time each read would have waited.

@@ -7,7 +7,7 @@
 
 #include "common/byte_stream.hpp"
 
-namespace purrvale::testing {
+namespace purrvale {
 
 // Input from memory, handed over at most `chunk` bytes per read, as a terminal hands over
 // a line at a time. Counts its reads, so a test can see when the program would have waited.
@@ -49,4 +49,4 @@ private:
     std::size_t writes_ = 0;
 };
 
-}  // namespace purrvale::testing
+}  // namespace purrvale
