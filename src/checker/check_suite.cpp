@@ -1,0 +1,222 @@
+#include "checker/check_suite.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "checker/named_checks.hpp"
+#include "checker/session_generator.hpp"
+#include "checker/watched_run.hpp"
+
+namespace purrvale::check {
+namespace {
+
+// What went wrong first, so that a shrunk session is kept only while it fails the same way.
+enum class FailureKind {
+    none,
+    timed_out,
+    stopped_reading,
+    capped,
+    crashed,
+    exit_status,
+    errors,
+    lingering,
+    output
+};
+
+FailureKind failure_kind(const CheckResult& result) {
+    const RunReport& run = result.run;
+    if (result.judgement.agrees) {
+        return FailureKind::none;
+    }
+    if (run.timed_out) {
+        return FailureKind::timed_out;
+    }
+    if (run.stopped_reading) {
+        return FailureKind::stopped_reading;
+    }
+    if (run.output_capped) {
+        return FailureKind::capped;
+    }
+    if (run.end.signal) {
+        return FailureKind::crashed;
+    }
+    if (run.end.exit_status && *run.end.exit_status != 0) {
+        return FailureKind::exit_status;
+    }
+    if (!run.err.empty()) {
+        return FailureKind::errors;
+    }
+    return run.left_processes ? FailureKind::lingering : FailureKind::output;
+}
+
+CheckResult run_check(const std::string& name, CheckKind kind, const std::string& input,
+                      const CheckOptions& options, RunningGroups& groups) {
+    CheckResult result{name, kind, input, {}, {}};
+    result.run = run_with_input(options.program, input, options.limits, groups);
+    result.judgement = judge(input, result.run, options.details, options.limits.timeout);
+    return result;
+}
+
+CheckResult run_watch_check(const WatchCheck& check, const CheckOptions& options,
+                            RunningGroups& groups) {
+    const WatchedRun watched = run_watched(options.program, check, options.limits, groups);
+    CheckResult result{check.name, CheckKind::watched, check.input(), watched.run, {}};
+    result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
+    if (!watched.problem.empty()) {
+        result.judgement.agrees = false;
+        result.judgement.problems.insert(result.judgement.problems.begin(), watched.problem);
+        result.judgement.hint = watched.hint;
+    }
+    return result;
+}
+
+// Runs tasks on worker threads; the first StartError stops the rest and is thrown again here.
+class Workers {
+public:
+    void start(const std::function<void()>& work) {
+        threads_.emplace_back([this, work] {
+            try {
+                work();
+            } catch (const StartError& error) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (!failure_) {
+                    failure_ = error.what();
+                }
+                stopped_ = true;
+            }
+        });
+    }
+
+    bool stopped() const { return stopped_; }
+
+    void finish() {
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+        if (failure_) {
+            throw StartError(*failure_);
+        }
+    }
+
+    Workers() = default;
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    Workers(Workers&&) = delete;
+    Workers& operator=(Workers&&) = delete;
+    ~Workers() {
+        stopped_ = true;
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+private:
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::optional<std::string> failure_;
+    std::atomic<bool> stopped_{false};
+};
+
+std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& sessions,
+                                                 const SuiteResult& suite,
+                                                 const CheckOptions& options,
+                                                 RunningGroups& groups) {
+    const auto failing = std::find_if(suite.random.begin(), suite.random.end(),
+                                      [](const CheckResult& r) { return !r.judgement.agrees; });
+    if (failing == suite.random.end()) {
+        return std::nullopt;
+    }
+    const auto index = static_cast<std::size_t>(failing - suite.random.begin());
+    const FailureKind kind = failure_kind(*failing);
+    const std::string name = random_session_name(index + 1) + ", shrunk";
+    std::optional<CheckResult> last_failure;
+    const Shrunk shrunk = shrink(
+        sessions[index],
+        [&](const Session& candidate) {
+            CheckResult result =
+                run_check(name, CheckKind::random, input_text(candidate), options, groups);
+            if (failure_kind(result) != kind) {
+                return false;
+            }
+            last_failure = std::move(result);
+            return true;
+        },
+        options.shrink_limits);
+    ShrinkReport report;
+    report.result = shrunk.session == sessions[index] || !last_failure ? *failing : *last_failure;
+    report.result.name = name;
+    report.session_number = index + 1;
+    report.steps_before = sessions[index].steps.size();
+    report.steps_after = shrunk.session.steps.size();
+    report.tries = shrunk.tries;
+    report.out_of_budget = shrunk.out_of_budget;
+    return report;
+}
+
+}  // namespace
+
+bool SuiteResult::all_agree() const {
+    return std::all_of(named.begin(), named.end(),
+                       [](const CheckResult& r) { return r.judgement.agrees; }) &&
+           random_agreeing() == random.size();
+}
+
+std::size_t SuiteResult::random_agreeing() const {
+    return static_cast<std::size_t>(std::count_if(
+        random.begin(), random.end(), [](const CheckResult& r) { return r.judgement.agrees; }));
+}
+
+std::string random_session_name(std::size_t number) {
+    return "random session " + std::to_string(number);
+}
+
+SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups,
+                      const Progress& progress) {
+    const std::vector<NamedCheck>& named = named_checks();
+    const std::vector<WatchCheck>& watched = watch_checks();
+    std::vector<Session> sessions;
+    sessions.reserve(options.sessions);
+    for (std::size_t i = 0; i < options.sessions; ++i) {
+        sessions.push_back(random_session(options.seed + i));
+    }
+
+    SuiteResult suite;
+    suite.named.resize(named.size() + watched.size());
+    suite.random.resize(sessions.size());
+    const std::size_t total = suite.named.size() + suite.random.size();
+    std::atomic<std::size_t> done{0};
+    const auto finished_one = [&] { progress(++done, total); };
+
+    Workers workers;
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        workers.start([&, i] {
+            suite.named[named.size() + i] = run_watch_check(watched[i], options, groups);
+            finished_one();
+        });
+    }
+    std::atomic<std::size_t> next{0};
+    const std::size_t tasks = named.size() + sessions.size();
+    for (unsigned job = 0; job < std::max(1U, options.jobs); ++job) {
+        workers.start([&] {
+            for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
+                if (task < named.size()) {
+                    suite.named[task] = run_check(named[task].name, CheckKind::named,
+                                                  named[task].input, options, groups);
+                } else {
+                    const std::size_t i = task - named.size();
+                    suite.random[i] = run_check(random_session_name(i + 1), CheckKind::random,
+                                                input_text(sessions[i]), options, groups);
+                }
+                finished_one();
+            }
+        });
+    }
+    workers.finish();
+    suite.shrunk = shrink_first_failure(sessions, suite, options, groups);
+    return suite;
+}
+
+}  // namespace purrvale::check

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "checker/child_process.hpp"
+#include "checker/judgement.hpp"
+#include "checker/session.hpp"
+#include "checker/session_run.hpp"
+#include "checker/session_shrinker.hpp"
+
+namespace purrvale::check {
+
+struct CheckOptions {
+    std::vector<std::string> program;  // the program and its arguments
+    std::size_t sessions = 200;
+    std::uint64_t seed = 0;
+    DetailsMode details = DetailsMode::detect;
+    RunLimits limits;
+    unsigned jobs = 1;
+    ShrinkLimits shrink_limits;
+};
+
+enum class CheckKind { named, watched, random };
+
+struct CheckResult {
+    std::string name;
+    CheckKind kind = CheckKind::named;
+    std::string input;
+    RunReport run;
+    Judgement judgement;
+};
+
+struct ShrinkReport {
+    CheckResult result;  // the run of the shrunk session
+    std::size_t session_number = 0;
+    std::size_t steps_before = 0;
+    std::size_t steps_after = 0;
+    std::size_t tries = 0;
+    bool out_of_budget = false;
+};
+
+struct SuiteResult {
+    std::vector<CheckResult> named;  // the named checks, then those typed line by line
+    std::vector<CheckResult> random;
+    std::optional<ShrinkReport> shrunk;  // the first failing random session, cut down
+
+    bool all_agree() const;
+    std::size_t random_agreeing() const;
+};
+
+// Called after each check, from whichever thread ran it.
+using Progress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Runs every named check and the random sessions against the program, `jobs` at a time, with the
+// checks that type line by line alongside (they are idle while they watch), then shrinks the
+// first failing random session. Throws StartError when the program cannot be run.
+SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups, const Progress& progress);
+
+// The name of the n-th random session (from 1).
+std::string random_session_name(std::size_t number);
+
+}  // namespace purrvale::check

@@ -1,0 +1,445 @@
+#include "checker/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#if defined(__APPLE__)
+#include <crt_externs.h>
+#endif
+
+namespace purrvale::check {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::size_t read_chunk = std::size_t{64} * 1024;
+// Waits while only the program's end is awaited: short, so that an end is noticed at once.
+constexpr milliseconds exit_poll_interval{1};
+constexpr milliseconds longest_poll{10};
+
+// Where pipes cannot be made close-on-exec at once, they are made and the program started under
+// one lock, so that no program started by another thread inherits one in the moment before.
+#if defined(__linux__)
+constexpr bool pipes_close_on_exec_at_once = true;
+#else
+constexpr bool pipes_close_on_exec_at_once = false;
+#endif
+
+std::unique_lock<std::mutex> lock_for_spawning() {
+    static std::mutex mutex;
+    return pipes_close_on_exec_at_once ? std::unique_lock<std::mutex>()
+                                       : std::unique_lock<std::mutex>(mutex);
+}
+
+std::string error_text(int error) {
+    return std::strerror(error);  // NOLINT(concurrency-mt-unsafe): only on failure, text copied
+}
+
+struct Pipe {
+    Descriptor read_end;
+    Descriptor write_end;
+};
+
+// The environment the checker was given, passed on to every program it runs.
+char** environment() {
+#if defined(__APPLE__)
+    return *_NSGetEnviron();
+#else
+    return environ;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the system's
+#endif
+}
+
+Pipe make_pipe() {
+    std::array<int, 2> ends{};
+#if defined(__linux__)
+    const int made = pipe2(ends.data(), O_CLOEXEC);
+#else
+    const int made = pipe(ends.data());
+#endif
+    if (made != 0) {
+        throw StartError("cannot make a pipe: " + error_text(errno));
+    }
+    Pipe pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+    if (!pipes_close_on_exec_at_once) {
+        for (const int end : ends) {
+            fcntl(end, F_SETFD, FD_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+        }
+    }
+    return pipe;
+}
+
+// On Linux the program's end can be waited for with poll, beside its output; elsewhere it is
+// looked for between short waits.
+Descriptor end_notifier(pid_t pid) {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    return Descriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+#else
+    static_cast<void>(pid);
+    return {};
+#endif
+}
+
+void set_non_blocking(const Descriptor& descriptor) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    const int flags = fcntl(descriptor.get(), F_GETFL);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
+    fcntl(descriptor.get(), F_SETFL, flags | O_NONBLOCK);
+}
+
+int milliseconds_until(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp(left, milliseconds{0}, longest_poll).count());
+}
+
+// posix_spawn's settings for the program: a process group of its own, so that everything it
+// starts can be stopped together, and SIGPIPE at its default, as a shell would leave it.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attributes_);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigset_t unblocked;
+        sigemptyset(&unblocked);
+        posix_spawnattr_setpgroup(&attributes_, 0);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setsigmask(&attributes_, &unblocked);
+        posix_spawnattr_setflags(
+            &attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    SpawnAttributes(SpawnAttributes&&) = delete;
+    SpawnAttributes& operator=(SpawnAttributes&&) = delete;
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_{};
+};
+
+class FileActions {
+public:
+    FileActions() { posix_spawn_file_actions_init(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    FileActions(FileActions&&) = delete;
+    FileActions& operator=(FileActions&&) = delete;
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+
+    void duplicate(const Descriptor& from, int to) {
+        posix_spawn_file_actions_adddup2(&actions_, from.get(), to);
+    }
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+};
+
+}  // namespace
+
+void RunningGroups::add(pid_t group) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    groups_.insert(group);
+}
+
+void RunningGroups::remove(pid_t group) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    groups_.erase(group);
+}
+
+void RunningGroups::stop_all() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const pid_t group : groups_) {
+        kill(-group, SIGKILL);
+    }
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int Descriptor::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void Descriptor::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, RunningGroups& groups,
+                           std::size_t output_cap)
+    : groups_(groups), output_cap_(output_cap) {
+    std::vector<std::string> words = argv;  // posix_spawn takes them as char*
+    std::vector<char*> arguments(words.size() + 1, nullptr);
+    std::transform(words.begin(), words.end(), arguments.begin(),
+                   [](std::string& word) { return word.data(); });
+
+    // cppcheck-suppress unreadVariable ; held while the pipes are made and the program started
+    const std::unique_lock<std::mutex> lock = lock_for_spawning();
+    Pipe input = make_pipe();
+    Pipe output = make_pipe();
+    Pipe errors = make_pipe();
+    FileActions actions;
+    actions.duplicate(input.read_end, STDIN_FILENO);
+    actions.duplicate(output.write_end, STDOUT_FILENO);
+    actions.duplicate(errors.write_end, STDERR_FILENO);
+    const SpawnAttributes attributes;
+    const int error = posix_spawnp(&pid_, arguments[0], actions.get(), attributes.get(),
+                                   arguments.data(), environment());
+    if (error != 0) {
+        throw StartError(error_text(error));
+    }
+    groups_.add(pid_);
+    ended_notifier_ = end_notifier(pid_);
+    input_ = std::move(input.write_end);
+    output_ = std::move(output.read_end);
+    errors_ = std::move(errors.read_end);
+    for (const Descriptor* ours : {&input_, &output_, &errors_}) {
+        set_non_blocking(*ours);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    stop();
+    groups_.remove(pid_);
+}
+
+void ChildProcess::type(std::string_view text) {
+    if (input_.is_open()) {
+        pending_input_.append(text);
+        write_input();
+    }
+}
+
+void ChildProcess::end_input() {
+    close_input_when_written_ = true;
+    if (pending_input_.empty()) {
+        input_.close();
+    }
+}
+
+// A program that closes its input must not end the checker: SIGPIPE is held back in this
+// thread while writing, and one that a write raised is taken back before it is let through.
+class BrokenPipeGuard {
+public:
+    BrokenPipeGuard() {
+        sigemptyset(&pipe_signal_);
+        sigaddset(&pipe_signal_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal_, &previous_mask_);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    BrokenPipeGuard(const BrokenPipeGuard&) = delete;
+    BrokenPipeGuard& operator=(const BrokenPipeGuard&) = delete;
+    BrokenPipeGuard(BrokenPipeGuard&&) = delete;
+    BrokenPipeGuard& operator=(BrokenPipeGuard&&) = delete;
+    ~BrokenPipeGuard() {
+        if (raised_ && !was_pending_) {
+            const timespec at_once{};
+            while (sigtimedwait(&pipe_signal_, nullptr, &at_once) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+    }
+
+    void raised() { raised_ = true; }
+
+private:
+    sigset_t pipe_signal_{};
+    sigset_t previous_mask_{};
+    bool was_pending_ = false;
+    bool raised_ = false;
+};
+
+void ChildProcess::write_input() {
+    BrokenPipeGuard guard;
+    while (!pending_input_.empty()) {
+        const ssize_t count = write(input_.get(), pending_input_.data(), pending_input_.size());
+        if (count > 0) {
+            pending_input_.erase(0, static_cast<std::size_t>(count));
+            input_sent_ += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        if (count < 0 && errno == EPIPE) {
+            guard.raised();
+        }
+        input_refused_ = true;  // the program has closed its input: the rest cannot be typed
+        pending_input_.clear();
+        input_.close();
+        return;
+    }
+    if (close_input_when_written_) {
+        input_.close();
+    }
+}
+
+void ChildProcess::read_output(Descriptor& descriptor, std::string& text) {
+    for (;;) {
+        const std::size_t had = text.size();
+        text.resize(had + read_chunk);
+        const ssize_t count = read(descriptor.get(), text.data() + had, read_chunk);
+        text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        if (count > 0) {
+            if (out_.size() + err_.size() > output_cap_) {
+                capped_ = true;
+                return;
+            }
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        descriptor.close();
+        return;
+    }
+}
+
+bool ChildProcess::exchange(Clock::time_point deadline, const std::function<bool()>& done) {
+    for (;;) {
+        if (done()) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::array<pollfd, 4> ready{};
+        std::size_t watched = 0;
+        const auto watch = [&](const Descriptor& descriptor, short events) {
+            ready[watched++] = {descriptor.get(), events, 0};
+        };
+        if (input_.is_open() && !pending_input_.empty()) {
+            watch(input_, POLLOUT);
+        }
+        for (const Descriptor* from : {&output_, &errors_}) {
+            if (from->is_open() && !capped_) {
+                watch(*from, POLLIN);
+            }
+        }
+        int wait = milliseconds_until(deadline);
+        if (ended_notifier_.is_open() && !has_ended()) {
+            watch(ended_notifier_, POLLIN);
+        } else if (watched == 0) {
+            wait = std::min(wait, static_cast<int>(exit_poll_interval.count()));
+        }
+        if (poll(ready.data(), watched, wait) <= 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < watched; ++i) {
+            if (ready[i].revents == 0) {
+                continue;
+            }
+            if (ready[i].fd == ended_notifier_.get()) {
+                ended();
+            } else if (ready[i].fd == input_.get()) {
+                write_input();
+            } else if (ready[i].fd == output_.get()) {
+                read_output(output_, out_);
+            } else if (ready[i].fd == errors_.get()) {
+                read_output(errors_, err_);
+            }
+        }
+    }
+}
+
+// The program's end is seen without reaping it: while it is unreaped its process group cannot be
+// taken by another program, so stopping the group never reaches anything else.
+bool ChildProcess::ended() {
+    if (!has_ended()) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_) {
+            record_end(info);
+        }
+    }
+    return has_ended();
+}
+
+bool ChildProcess::outputs_closed() const {
+    return !output_.is_open() && !errors_.is_open();
+}
+
+bool ChildProcess::input_written() const {
+    return pending_input_.empty();
+}
+
+bool ChildProcess::input_taken() {
+    if (!input_written()) {
+        return false;
+    }
+    int unread = 0;
+    // Where the system cannot tell what is still in the pipe, the input counts as taken.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    return !input_.is_open() || ioctl(input_.get(), FIONREAD, &unread) != 0 || unread == 0;
+}
+
+bool ChildProcess::output_capped() const {
+    return capped_;
+}
+
+void ChildProcess::stop() {
+    if (reaped_) {
+        return;
+    }
+    kill(-pid_, SIGKILL);
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED) != 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    if (!has_ended()) {
+        record_end(info);
+    }
+}
+
+bool ChildProcess::stop_lingering() {
+    const bool lingering = !outputs_closed();
+    stop();
+    return lingering;
+}
+
+void ChildProcess::record_end(const siginfo_t& info) {
+    if (info.si_code == CLD_EXITED) {
+        end_.exit_status = info.si_status;
+    } else {
+        end_.signal = info.si_status;
+    }
+}
+
+}  // namespace purrvale::check

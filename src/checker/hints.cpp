@@ -1,0 +1,315 @@
+#include "checker/hints.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <regex>
+#include <vector>
+
+namespace purrvale::check {
+namespace {
+
+constexpr std::string_view notice = "This version of the sample program prints payment details.\n";
+constexpr std::string_view schedule_start = "interest = ";
+constexpr std::size_t stretch_compared = 400;  // how much must agree after a line end moved
+
+struct FixedText {
+    std::string_view text;
+    bool prompt;
+};
+
+constexpr std::array<FixedText, 16> fixed_texts{{
+    {"Enter A to add to order, D to delete, C to go to checkout, or Q to quit: ", true},
+    {"Enter product code: F)ood, L)itter, T)oy and amount to order: ", true},
+    {"Enter product code: F)ood, L)itter, T)oy and amount to delete: ", true},
+    {"How much do you want to pay each month? ", true},
+    {"Enter new value for monthly payment: ", true},
+    {"Welcome to Purrvale Online.", false},
+    {"Unknown command.  Please try again.", false},
+    {"Unknown item, please try again.", false},
+    {"Please correct your order - one or more item quantities is negative.", false},
+    {"Order cancelled.  Please visit Purrvale again.", false},
+    {"Your shopping basket contains:", false},
+    {"I'm sorry, the monthly payment must be at least $", false},
+    {"Minimum monthly payment is $", false},
+    {"Total amount owed, including interest, is $", false},
+    {"Press Enter to end.", false},
+    {"Your program does not need to do this.", false},
+}};
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool starts_with(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+std::string first_of(std::initializer_list<std::string> hints) {
+    const auto* found =
+        std::find_if(hints.begin(), hints.end(), [](const std::string& h) { return !h.empty(); });
+    return found == hints.end() ? std::string() : *found;
+}
+
+std::string without_line_end(std::string_view line) {
+    return std::string(line.substr(0, line.size() - (line.empty() || line.back() != '\n' ? 0 : 1)));
+}
+
+// The amounts of money in a line, in cents ("  7.00" and "-4.40" alike).
+std::vector<std::int64_t> money_in(const std::string& line) {
+    static const std::regex money(R"((-?)(\d+)\.(\d\d))");
+    std::vector<std::int64_t> amounts;
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), money);
+         it != std::sregex_iterator(); ++it) {
+        const std::int64_t cents = std::stoll((*it)[2].str()) * 100 + std::stoll((*it)[3].str());
+        amounts.push_back((*it)[1].length() > 0 ? -cents : cents);
+    }
+    return amounts;
+}
+
+// The order total of the last statement before `offset` in the expected output.
+std::optional<std::int64_t> order_total_before(std::string_view expected, std::size_t offset) {
+    constexpr std::string_view total_line = "Order total is $";
+    const std::size_t at = expected.substr(0, offset).rfind(total_line);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::vector<std::int64_t> amounts =
+        money_in(std::string(expected.substr(at, expected.find('\n', at) - at)));
+    if (amounts.empty()) {
+        return std::nullopt;
+    }
+    return amounts.front();
+}
+
+std::string hint_for_run_end(const RunReport& run) {
+    if (run.timed_out) {
+        return "If it waits at the closing pause: the pause takes exactly two characters with one "
+               "\"%c%c\" read (the line end left behind the last answer, then the Enter), and "
+               "then the program ends. If it loops: at the end of input a read stores nothing, so "
+               "a loop that waits for a certain character never ends.";
+    }
+    if (run.stopped_reading) {
+        return "It stopped taking its input. Does it wait for something else, such as a "
+               "terminal, or run in a loop without reading?";
+    }
+    if (run.output_capped) {
+        return "It writes without end: does a loop go round without reading new input? A read "
+               "that finds no number leaves the unread text where it was.";
+    }
+    if (run.end.signal) {
+        return "It crashed. Run it with the input above under a debugger or a sanitizer to see "
+               "where.";
+    }
+    if (run.end.exit_status && *run.end.exit_status != 0) {
+        return "The program must end with exit status 0: main returns 0.";
+    }
+    if (!run.err.empty()) {
+        return "Nothing is written to standard error; leftover debugging output?";
+    }
+    if (run.left_processes) {
+        return "The shop starts no other program; whatever it started must end with it.";
+    }
+    return {};
+}
+
+// Only for a program that went on to the end of the payment plan.
+std::string hint_for_details(const Failure& failure) {
+    if (!contains(failure.actual, "Total amount owed")) {
+        return {};
+    }
+    const bool schedule_written = contains(failure.actual, schedule_start);
+    if (!failure.details_on && schedule_written && !starts_with(failure.actual, notice)) {
+        return "It prints schedule lines but not the opening notice: with the payment details on "
+               "the program prints both, with them off neither.";
+    }
+    if (failure.details_on && contains(failure.expected, schedule_start) && !schedule_written) {
+        return "It prints the opening notice but no schedule lines: with the payment details on "
+               "the program prints both, with them off neither.";
+    }
+    return {};
+}
+
+// A line end too many or too few where the outputs part, with the rest agreeing.
+std::string hint_for_line_end(const Failure& failure, const Difference& difference) {
+    const std::size_t at = difference.offset;
+    const auto agree = [](std::string_view a, std::string_view b) {
+        const std::size_t length = std::min({a.size(), b.size(), stretch_compared});
+        return length > 0 && a.substr(0, length) == b.substr(0, length);
+    };
+    const std::string where =
+        at > 0 ? " after " +
+                     visible(without_line_end(split_lines(failure.expected.substr(0, at)).back()))
+               : std::string(" at the start");
+    if (at < failure.actual.size() && failure.actual[at] == '\n' &&
+        agree(failure.actual.substr(at + 1), failure.expected.substr(at))) {
+        return "A line end too many" + where + ".";
+    }
+    if (at < failure.expected.size() && failure.expected[at] == '\n' &&
+        agree(failure.actual.substr(at), failure.expected.substr(at + 1))) {
+        return "A line end missing" + where + ".";
+    }
+    return {};
+}
+
+std::string hint_for_statement_width(const std::string& expected, const std::string& actual) {
+    static const std::regex item(
+        R"(^( *-?\d+)( cat (?:food   \$|litter  |toys    ))( *-?\d+\.\d\d)$)");
+    static const std::regex total(R"(^(Order total is \$)( *-?\d+\.\d\d)\.$)");
+    std::smatch e;
+    std::smatch a;
+    if (std::regex_match(expected, e, item) && std::regex_match(actual, a, item)) {
+        if (e[1].length() != a[1].length() && a[2] == e[2]) {
+            return "A quantity in the statement is not 3 wide: it is printed with \"%3d\".";
+        }
+        if (e[3].length() != a[3].length()) {
+            return "An amount in the statement is not 6 wide: amounts are printed with \"%6.2f\", "
+                   "at least six characters with blanks on the left.";
+        }
+    }
+    if (std::regex_match(expected, e, total) && std::regex_match(actual, a, total) &&
+        e[2].length() != a[2].length()) {
+        return "The order total is not 6 wide: it is printed with \"%6.2f\".";
+    }
+    return {};
+}
+
+std::string hint_for_minimum(const std::string& actual, std::string_view expected_output,
+                             std::size_t offset) {
+    const std::vector<std::int64_t> shown = money_in(actual);
+    const std::optional<std::int64_t> total = order_total_before(expected_output, offset);
+    if (shown.size() != 1 || !total) {
+        return {};
+    }
+    const std::int64_t two_percent = (*total + 25) / 50;
+    if (shown[0] == two_percent && two_percent < 300) {
+        return "The minimum has no floor: it is 2% of the total, but never below $3.00 (and never "
+               "more than the total).";
+    }
+    if (shown[0] > *total) {
+        return "The minimum is never more than the order total: for a total of $3.00 or less it "
+               "is the total itself.";
+    }
+    return "The minimum is the larger of $3.00 and 2% of the order total rounded to the nearest "
+           "cent (halves up), but never more than the total.";
+}
+
+std::string hint_for_cent_off(const std::string& expected, const std::string& actual) {
+    const std::vector<std::int64_t> want = money_in(expected);
+    const std::vector<std::int64_t> got = money_in(actual);
+    if (want.size() != got.size() || want.empty()) {
+        return {};
+    }
+    std::size_t differing = 0;
+    std::size_t where = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (want[i] != got[i]) {
+            if (std::llabs(want[i] - got[i]) != 1) {
+                return {};
+            }
+            where = differing == 0 ? i : where;
+            ++differing;
+        }
+    }
+    if (differing == 0) {
+        return {};
+    }
+    if (starts_with(expected, schedule_start)) {
+        return where == 0 ? "A cent off in the interest: it is 1.5% of the balance, rounded to the "
+                            "nearest cent with halves up (add 0.5, then cut the fraction)."
+                          : "A cent off in the schedule: each payment's principal is the payment "
+                            "less its interest, and the balance falls by the principal.";
+    }
+    if (starts_with(expected, "Minimum monthly payment")) {
+        return "A cent off in the minimum: 2% of the order total, rounded to the nearest cent "
+               "with halves up.";
+    }
+    if (starts_with(expected, "Total amount owed")) {
+        return "A cent off in the total owed: it is every payment added up, interest included, "
+               "in whole cents.";
+    }
+    return "A cent off: amounts are whole cents, shown as dollars with two decimals.";
+}
+
+std::string hint_for_payments(const std::string& expected, const std::string& actual) {
+    static const std::regex payments(R"(^You will have to make (-?\d+) payment\(s\)\.$)");
+    std::smatch e;
+    std::smatch a;
+    if (std::regex_match(expected, e, payments) && std::regex_match(actual, a, payments) &&
+        std::llabs(std::stoll(e[1].str()) - std::stoll(a[1].str())) == 1) {
+        return "The number of payments is off by one: it is the total owed divided by the monthly "
+               "payment, rounded up, so a last smaller payment counts too.";
+    }
+    return {};
+}
+
+// A fixed text that the program began to write, but not as it is.
+std::string hint_for_fixed_text(const Difference& difference) {
+    constexpr std::size_t begun = 3;
+    const std::string_view line = difference.expected_line;
+    const std::string_view actual = difference.actual_line;
+    const std::size_t column = difference.column - 1;
+    for (const FixedText& fixed : fixed_texts) {
+        const std::size_t at = line.find(fixed.text);
+        if (at != std::string_view::npos && at <= column && column < at + fixed.text.size() &&
+            actual.substr(at, begun) == fixed.text.substr(0, begun)) {
+            return std::string(fixed.prompt ? "A prompt's text differs: it is exactly "
+                                            : "A message's text differs: it is exactly ") +
+                   visible(fixed.text) +
+                   (fixed.prompt ? ", ending in a blank, with no line end." : ".");
+        }
+    }
+    return {};
+}
+
+std::string hint_for_lines(const Failure& failure, const Difference& difference) {
+    const std::string expected = without_line_end(difference.expected_line);
+    const std::string actual = without_line_end(difference.actual_line);
+    if (actual.size() > expected.size() && starts_with(actual, expected) &&
+        actual.find_first_not_of(' ', expected.size()) == std::string::npos) {
+        return "A trailing blank at the end of the line.";
+    }
+    std::string found =
+        first_of({hint_for_statement_width(expected, actual), hint_for_cent_off(expected, actual),
+                  hint_for_payments(expected, actual)});
+    if (!found.empty()) {
+        return found;
+    }
+    if (starts_with(expected, "Minimum monthly payment is $") &&
+        starts_with(actual, "Minimum monthly payment is $")) {
+        return hint_for_minimum(actual, failure.expected, difference.offset);
+    }
+    return hint_for_fixed_text(difference);
+}
+
+}  // namespace
+
+std::string hint_for(const Failure& failure) {
+    if (std::string hint = hint_for_run_end(failure.run); !hint.empty()) {
+        return hint;
+    }
+    if (!failure.difference) {
+        return {};
+    }
+    if (contains(failure.actual, "\r\n") && !contains(failure.expected, "\r\n")) {
+        return R"(It writes CR LF line ends: write "\n" alone.)";
+    }
+    std::string found =
+        first_of({hint_for_details(failure), hint_for_line_end(failure, *failure.difference),
+                  hint_for_lines(failure, *failure.difference)});
+    if (!found.empty()) {
+        return found;
+    }
+    if (starts_with(failure.expected, failure.actual)) {
+        return "The output stops early: is the rest lost in a buffer? Everything written must "
+               "reach standard output before the program ends.";
+    }
+    if (starts_with(failure.actual, failure.expected)) {
+        return "It writes more than the shop does after the closing text.";
+    }
+    return {};
+}
+
+}  // namespace purrvale::check

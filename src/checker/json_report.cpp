@@ -1,0 +1,91 @@
+#include "checker/json_report.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+namespace purrvale::check {
+namespace {
+
+using nlohmann::json;
+
+std::string kind_name(CheckKind kind) {
+    switch (kind) {
+        case CheckKind::named:
+            return "named";
+        case CheckKind::watched:
+            return "typed line by line";
+        case CheckKind::random:
+            return "random";
+    }
+    return {};
+}
+
+json check_json(const CheckResult& result) {
+    const Judgement& judgement = result.judgement;
+    json check{{"name", result.name},
+               {"kind", kind_name(result.kind)},
+               {"result", judgement.agrees ? "agrees" : "differs"},
+               {"details", judgement.details_on ? "on" : "off"},
+               {"input", result.input},
+               {"expected", judgement.expected},
+               {"actual", result.run.out},
+               {"stderr", result.run.err},
+               {"exit_status", nullptr},
+               {"signal", nullptr},
+               {"problems", judgement.problems},
+               {"hint", judgement.hint},
+               {"difference", nullptr}};
+    if (result.run.end.exit_status) {
+        check["exit_status"] = *result.run.end.exit_status;
+    }
+    if (result.run.end.signal) {
+        check["signal"] = *result.run.end.signal;
+    }
+    if (judgement.difference) {
+        check["difference"] = {{"line", judgement.difference->line},
+                               {"column", judgement.difference->column},
+                               {"expected_line", judgement.difference->expected_line},
+                               {"actual_line", judgement.difference->actual_line}};
+    }
+    return check;
+}
+
+}  // namespace
+
+bool write_json_report(const std::string& path, const SuiteResult& suite,
+                       const CheckOptions& options) {
+    json checks = json::array();
+    std::size_t named_passed = 0;
+    for (const CheckResult& result : suite.named) {
+        checks.push_back(check_json(result));
+        named_passed += result.judgement.agrees ? 1 : 0;
+    }
+    std::transform(suite.random.begin(), suite.random.end(), std::back_inserter(checks),
+                   check_json);
+    json shrunk = nullptr;
+    if (suite.shrunk) {
+        shrunk = check_json(suite.shrunk->result);
+        shrunk["from_session"] = random_session_name(suite.shrunk->session_number);
+        shrunk["steps_before"] = suite.shrunk->steps_before;
+        shrunk["steps_after"] = suite.shrunk->steps_after;
+        shrunk["runs"] = suite.shrunk->tries;
+    }
+    const json report{{"program", options.program},
+                      {"seed", options.seed},
+                      {"sessions", options.sessions},
+                      {"checks", checks},
+                      {"shrunk", shrunk},
+                      {"summary",
+                       {{"named_passed", named_passed},
+                        {"named_failed", suite.named.size() - named_passed},
+                        {"random_agree", suite.random_agreeing()},
+                        {"random_total", suite.random.size()},
+                        {"all_agree", suite.all_agree()}}}};
+    std::ofstream file(path, std::ios::binary);
+    file << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    return static_cast<bool>(file);
+}
+
+}  // namespace purrvale::check

@@ -1,0 +1,96 @@
+#include "checker/judgement.hpp"
+
+#include <cstring>
+
+#include "checker/expected_output.hpp"
+#include "checker/hints.hpp"
+
+namespace purrvale::check {
+namespace {
+
+constexpr std::string_view notice_line =
+    "This version of the sample program prints payment details.\n";
+
+std::string signal_name(int signal) {
+    const char* name = strsignal(signal);  // NOLINT(concurrency-mt-unsafe): copied at once
+    return name != nullptr ? std::string(name) : "unknown signal";
+}
+
+std::vector<std::string> run_problems(const RunReport& run, std::chrono::milliseconds timeout) {
+    std::vector<std::string> problems;
+    const std::string limit = seconds_text(timeout);
+    if (run.timed_out) {
+        problems.push_back("It is still running " + limit +
+                           " after its input ended: does it wait for more input, or loop when "
+                           "input ends? It was stopped.");
+    }
+    if (run.stopped_reading) {
+        problems.push_back(
+            "It stopped reading its input: " + std::to_string(run.input_size - run.input_taken) +
+            " of " + std::to_string(run.input_size) + " bytes were still untaken after " + limit +
+            ". It was stopped.");
+    }
+    if (run.output_capped) {
+        problems.emplace_back("It wrote more than 1 MiB: does it loop? It was stopped.");
+    }
+    if (run.end.signal && !run.timed_out && !run.stopped_reading && !run.output_capped) {
+        problems.push_back("It was ended by signal " + std::to_string(*run.end.signal) + " (" +
+                           signal_name(*run.end.signal) + ").");
+    }
+    if (run.end.exit_status && *run.end.exit_status != 0) {
+        problems.push_back("It ended with exit status " + std::to_string(*run.end.exit_status) +
+                           ", not 0.");
+    }
+    if (!run.err.empty()) {
+        const std::string first_line = run.err.substr(0, run.err.find('\n') + 1);
+        problems.push_back("It wrote " + std::to_string(run.err.size()) +
+                           " bytes on standard error, beginning " + visible(first_line) + ".");
+    }
+    if (run.left_processes) {
+        problems.emplace_back(
+            "It left a process running after it ended, still holding its output; it was stopped.");
+    }
+    return problems;
+}
+
+}  // namespace
+
+std::string seconds_text(std::chrono::milliseconds duration) {
+    const auto count = duration.count();
+    std::string text = std::to_string(count / 1000);
+    if (count % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + count % 1000).substr(1);
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
+Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
+                std::chrono::milliseconds timeout) {
+    Judgement judgement;
+    judgement.details_on =
+        details == DetailsMode::on || (details == DetailsMode::detect &&
+                                       run.out.compare(0, notice_line.size(), notice_line) == 0);
+    judgement.expected = expected_output(input, judgement.details_on);
+    judgement.difference = first_difference(judgement.expected, run.out);
+    judgement.problems = run_problems(run, timeout);
+    if (judgement.difference) {
+        judgement.problems.push_back("Its output differs from the shop's at line " +
+                                     std::to_string(judgement.difference->line) + ", column " +
+                                     std::to_string(judgement.difference->column) + ".");
+        if (run.input_refused) {
+            judgement.problems.push_back("It closed its input after taking " +
+                                         std::to_string(run.input_taken) + " of " +
+                                         std::to_string(run.input_size) + " bytes.");
+        }
+    }
+    judgement.agrees = judgement.problems.empty();
+    if (!judgement.agrees) {
+        judgement.hint = hint_for(
+            Failure{judgement.expected, run.out, run, judgement.difference, judgement.details_on});
+    }
+    return judgement;
+}
+
+}  // namespace purrvale::check

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker/session_run.hpp"
+#include "checker/text_difference.hpp"
+
+namespace purrvale::check {
+
+// Whether the payment details are expected: on, off, or as the program's first line shows.
+enum class DetailsMode { on, off, detect };
+
+// A run weighed against the shop. It agrees only when its output is the shop's byte for byte,
+// its exit status is 0, and it wrote nothing on standard error.
+struct Judgement {
+    bool agrees = false;
+    bool details_on = false;
+    std::string expected;
+    std::vector<std::string> problems;  // each in a sentence, the worst first
+    std::optional<Difference> difference;
+    std::string hint;
+};
+
+Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
+                std::chrono::milliseconds timeout);
+
+// "2 s", "0.5 s".
+std::string seconds_text(std::chrono::milliseconds duration);
+
+}  // namespace purrvale::check

@@ -1,0 +1,195 @@
+// purrvale-check: runs another program as the shop, session by session, and reports where its
+// output, exit status or standard error differ from the shop's.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdint>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "checker/check_suite.hpp"
+#include "checker/json_report.hpp"
+#include "checker/kept_files.hpp"
+#include "checker/named_checks.hpp"
+#include "checker/text_report.hpp"
+
+namespace {
+
+using purrvale::check::CheckOptions;
+using purrvale::check::DetailsMode;
+
+constexpr int all_agree = 0;
+constexpr int some_differ = 1;
+constexpr int could_not_run = 2;
+
+// Whether `program` names a file that can be run, directly or found on PATH, as a shell would.
+bool can_run(const std::string& program) {
+    if (program.find('/') != std::string::npos) {
+        return access(program.c_str(), X_OK) == 0;
+    }
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): before any thread
+    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= directories.size();) {
+        std::size_t end = directories.find(':', start);
+        end = end == std::string::npos ? directories.size() : end;
+        const std::string directory = directories.substr(start, end - start);
+        const std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Interrupted, the checker stops every program it has running before it ends. The signals are
+// taken by one thread of their own, so no other thread is ever interrupted.
+void stop_programs_on_interrupt(purrvale::check::RunningGroups& groups) {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&interrupts, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    std::thread([interrupts, &groups] {
+        int signal = 0;
+        sigwait(&interrupts, &signal);
+        groups.stop_all();
+        std::_Exit(128 + signal);
+    }).detach();
+}
+
+class ProgressLine {
+public:
+    explicit ProgressLine(bool shown) : shown_(shown) {}
+
+    void update(std::size_t done, std::size_t total) {
+        if (!shown_) {
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::cerr << "\rchecked " << done << " of " << total << std::flush;
+    }
+
+    void clear() const {
+        if (shown_) {
+            std::cerr << "\r\033[K" << std::flush;
+        }
+    }
+
+private:
+    bool shown_;
+    std::mutex mutex_;
+};
+
+int check_program(int argc, char** argv) {
+    CLI::App app{
+        "Runs PROGRAM as the Purrvale Online shop, session by session, and reports every session "
+        "whose output, exit status or standard error differs from the shop's. First a list of "
+        "named checks, then random sessions; a failing random session is shrunk to a smallest "
+        "one. Exit status: 0 when all agree, 1 when any differs, 2 when the check could not run.",
+        "purrvale-check"};
+    CheckOptions options;
+    options.jobs = std::max(1U, std::thread::hardware_concurrency());
+    std::optional<std::uint64_t> seed;
+    std::string details = "auto";
+    double timeout_seconds = 2.0;
+    std::string json_path;
+    std::string keep_directory;
+    std::string inputs_directory;
+    app.add_option("--sessions", options.sessions, "How many random sessions to run")
+        ->capture_default_str();
+    app.add_option("--seed", seed, "Seed of the random sessions (default: a random one, printed)");
+    app.add_option("--details", details,
+                   "Payment details expected: on, off, or auto (on when the output begins with "
+                   "the notice line)")
+        ->check(CLI::IsMember({"on", "off", "auto"}))
+        ->capture_default_str();
+    app.add_option("--timeout", timeout_seconds,
+                   "Seconds each run may take after its input has ended")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->capture_default_str();
+    app.add_option("--jobs", options.jobs, "Sessions run at the same time (default: the cores)")
+        ->check(CLI::Range(1U, 1024U));
+    app.add_option("--json", json_path, "Write every check as JSON to this file");
+    app.add_option("--keep", keep_directory,
+                   "Write each failing session's input, expected and actual output to this folder");
+    app.add_option("--save-inputs", inputs_directory, "Write every session's input to this folder");
+    app.add_option("program", options.program, "PROGRAM [ARGS...], after --")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? all_agree : could_not_run;
+    }
+
+    if (!can_run(options.program.front())) {
+        std::cerr << "purrvale-check: cannot run " << options.program.front()
+                  << ": no such program, or it is not executable\n";
+        return could_not_run;
+    }
+    options.seed = seed ? *seed : std::random_device{}() * 0x100000000ULL + std::random_device{}();
+    options.details = details == "on"    ? DetailsMode::on
+                      : details == "off" ? DetailsMode::off
+                                         : DetailsMode::detect;
+    options.limits.timeout = std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+
+    purrvale::check::RunningGroups groups;
+    stop_programs_on_interrupt(groups);
+
+    const bool on_terminal = isatty(STDOUT_FILENO) != 0;
+    const char* no_colour = std::getenv("NO_COLOR");  // NOLINT(concurrency-mt-unsafe)
+    const purrvale::check::ReportStyle style{on_terminal && no_colour == nullptr};
+    purrvale::check::write_heading(
+        std::cout, options,
+        purrvale::check::named_checks().size() + purrvale::check::watch_checks().size());
+    std::cout << std::flush;
+
+    ProgressLine progress(isatty(STDERR_FILENO) != 0);
+    purrvale::check::SuiteResult suite;
+    try {
+        suite = purrvale::check::run_suite(
+            options, groups,
+            [&](std::size_t done, std::size_t total) { progress.update(done, total); });
+    } catch (const purrvale::check::StartError& error) {
+        progress.clear();
+        std::cerr << "purrvale-check: cannot run " << options.program.front() << ": "
+                  << error.what() << '\n';
+        return could_not_run;
+    }
+    progress.clear();
+    purrvale::check::write_report(std::cout, suite, options, style);
+
+    bool written = true;
+    if (!json_path.empty() && !purrvale::check::write_json_report(json_path, suite, options)) {
+        std::cerr << "purrvale-check: cannot write " << json_path << '\n';
+        written = false;
+    }
+    if (!keep_directory.empty() && !purrvale::check::keep_failures(keep_directory, suite)) {
+        std::cerr << "purrvale-check: cannot write into " << keep_directory << '\n';
+        written = false;
+    }
+    if (!inputs_directory.empty() && !purrvale::check::save_inputs(inputs_directory, suite)) {
+        std::cerr << "purrvale-check: cannot write into " << inputs_directory << '\n';
+        written = false;
+    }
+    if (!written) {
+        return could_not_run;
+    }
+    return suite.all_agree() ? all_agree : some_differ;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return check_program(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "purrvale-check: " << error.what() << '\n';
+        return could_not_run;
+    }
+}

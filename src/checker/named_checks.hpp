@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace purrvale::check {
+
+// A session with a name that says what it shows.
+struct NamedCheck {
+    std::string name;
+    std::string input;
+};
+
+// One line typed while the program is watched: afterwards it must still be waiting for input,
+// or it must end without any more.
+struct WatchedLine {
+    std::string typed;
+    bool then_ends = false;
+};
+
+// A session typed line by line, where the rules fix when the program waits.
+struct WatchCheck {
+    std::string name;
+    std::vector<WatchedLine> lines;
+
+    std::string input() const;
+};
+
+// Together the named checks cover every behaviour of the order dialogue, the statement and the
+// payment plan; each is a session whose whole output the rules fix.
+const std::vector<NamedCheck>& named_checks();
+const std::vector<WatchCheck>& watch_checks();
+
+}  // namespace purrvale::check

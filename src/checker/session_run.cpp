@@ -1,0 +1,60 @@
+#include "checker/session_run.hpp"
+
+namespace purrvale::check {
+namespace {
+
+using std::chrono::milliseconds;
+
+// After the program ends, what it wrote last may still be in the pipes.
+constexpr milliseconds drain_grace{200};
+
+}  // namespace
+
+void finish_run(ChildProcess& child, Clock::time_point deadline, RunReport& report) {
+    const bool ended =
+        child.exchange(deadline, [&] { return child.output_capped() || child.ended(); });
+    if (ended && !child.output_capped()) {
+        child.exchange(Clock::now() + drain_grace, [&] { return child.outputs_closed(); });
+        report.left_processes = child.stop_lingering();
+    } else {
+        report.output_capped = child.output_capped();
+        report.timed_out = !report.output_capped;
+        child.stop();
+    }
+    // Whatever was already in the pipes when the group was stopped.
+    child.exchange(Clock::now() + drain_grace, [&] { return child.outputs_closed(); });
+    report.out = child.out();
+    report.err = child.err();
+    report.end = child.end();
+    report.input_refused = child.input_refused();
+    report.input_taken = child.input_bytes_taken();
+}
+
+RunReport run_with_input(const std::vector<std::string>& argv, std::string_view input,
+                         const RunLimits& limits, RunningGroups& groups) {
+    RunReport report;
+    report.input_size = input.size();
+    ChildProcess child(argv, groups, limits.output_cap);
+    child.type(input);
+    child.end_input();
+    // A program that reads slowly is given `timeout` after each piece it takes.
+    while (!child.input_written() && !child.output_capped() && !child.ended()) {
+        const std::size_t taken = child.input_bytes_taken();
+        const bool moved = child.exchange(Clock::now() + limits.timeout, [&] {
+            return child.input_written() || child.input_bytes_taken() != taken ||
+                   child.output_capped() || child.ended();
+        });
+        if (!moved) {
+            report.stopped_reading = true;
+            break;
+        }
+    }
+    finish_run(child, report.stopped_reading ? Clock::now() : Clock::now() + limits.timeout,
+               report);
+    if (report.stopped_reading) {
+        report.timed_out = false;
+    }
+    return report;
+}
+
+}  // namespace purrvale::check

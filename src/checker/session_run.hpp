@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker/child_process.hpp"
+
+namespace purrvale::check {
+
+struct RunLimits {
+    std::chrono::milliseconds timeout{2000};  // for each run, once its input has ended
+    std::size_t output_cap = std::size_t{1} << 20;
+};
+
+// What one run of the program did.
+struct RunReport {
+    std::string out;
+    std::string err;
+    ProcessEnd end;
+    bool timed_out = false;        // still running `timeout` after its input ended, and stopped
+    bool stopped_reading = false;  // took no input for `timeout` before all of it was typed
+    bool output_capped = false;    // wrote more than the cap, and was stopped
+    bool left_processes = false;   // something it started still held its output after it ended
+    bool input_refused = false;    // closed its input before all of it was typed
+    std::size_t input_taken = 0;
+    std::size_t input_size = 0;
+};
+
+// Runs the program once with `input` as its whole standard input, then closes it.
+RunReport run_with_input(const std::vector<std::string>& argv, std::string_view input,
+                         const RunLimits& limits, RunningGroups& groups);
+
+// Waits until `deadline` for the program to end by itself, then collects what it wrote and
+// stops whatever is left of it. Used by the runs above and by checks that type line by line.
+void finish_run(ChildProcess& child, Clock::time_point deadline, RunReport& report);
+
+}  // namespace purrvale::check

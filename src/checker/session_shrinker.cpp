@@ -1,0 +1,174 @@
+#include "checker/session_shrinker.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "checker/session_rules.hpp"
+#include "common/money_display.hpp"
+#include "payment/minimum_payment.hpp"
+
+namespace purrvale::check {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How big a session is: steps first, then typed characters, then anything not plain.
+std::tuple<std::size_t, std::size_t, std::size_t, std::int64_t> size_of(const Session& session) {
+    std::size_t fancy = session.pause == "\n\n" ? 0 : 1;
+    std::int64_t magnitudes = 0;
+    for (const Step& step : session.steps) {
+        fancy += std::isupper(static_cast<unsigned char>(step.letter)) != 0 ? 1 : 0;
+        for (const std::string* blanks : {&step.before, &step.before_code, &step.before_amount}) {
+            fancy += static_cast<std::size_t>(std::count_if(
+                blanks->begin(), blanks->end(), [](char c) { return c != '\n' && c != ' '; }));
+        }
+        if (step.kind == StepKind::add || step.kind == StepKind::remove) {
+            magnitudes += std::llabs(amount_value(step.amount).value_or(0));
+        }
+    }
+    return {session.steps.size(), input_text(session).size(), fancy, magnitudes};
+}
+
+Step quit_step() {
+    Step quit;
+    quit.kind = StepKind::quit;
+    quit.letter = 'q';
+    return quit;
+}
+
+Step payment_step(std::string text) {
+    Step payment;
+    payment.kind = StepKind::payment;
+    payment.amount = std::move(text);
+    return payment;
+}
+
+// After the order changed, the payments may no longer fit its total: the refused ones that
+// are still refused stay, and the accepted one stays if it still is accepted; otherwise the
+// minimum is paid, or nothing when there is nothing to pay.
+std::optional<Session> with_payments_fitted(Session session) {
+    if (output_is_fixed(session)) {
+        return session;
+    }
+    const std::optional<OrderEnd> end = order_end(session.steps);
+    if (!end) {
+        return std::nullopt;
+    }
+    const std::vector<Step> payments(
+        session.steps.begin() + static_cast<std::ptrdiff_t>(end->next_step), session.steps.end());
+    session.steps.resize(end->next_step);
+    if (end->total > 0) {
+        const std::int32_t minimum = minimum_payment(end->total);
+        for (const Step& payment : payments) {
+            if (payment.kind == StepKind::payment &&
+                payment_cents(payment.amount).value_or(minimum) < minimum) {
+                session.steps.push_back(payment);
+            }
+        }
+        Step paid = payment_step(std::string(money_text(minimum, 0).view()));
+        paid.before = "\n";
+        if (!payments.empty() && payments.back().kind == StepKind::payment) {
+            session.steps.push_back(payments.back());
+            if (output_is_fixed(session)) {
+                return session;
+            }
+            session.steps.pop_back();
+        }
+        session.steps.push_back(paid);
+    }
+    if (!output_is_fixed(session)) {
+        return std::nullopt;
+    }
+    return session;
+}
+
+// Every smaller session to try, the biggest cuts first.
+std::vector<Session> smaller_sessions(const Session& session) {
+    std::vector<Session> tried;
+    const std::vector<Step>& steps = session.steps;
+    // Quit after the first k steps.
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        Session cut = session;
+        cut.steps.resize(k);
+        cut.steps.push_back(quit_step());
+        cut.steps.back().before = k == 0 ? "" : "\n";
+        tried.push_back(cut);
+    }
+    // Leave one step out.
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Session fewer = session;
+        fewer.steps.erase(fewer.steps.begin() + static_cast<std::ptrdiff_t>(i));
+        tried.push_back(fewer);
+    }
+    // Make one step plain: its white space, its letter's case, its code, its amount.
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        Session plain = session;
+        Step& simple = plain.steps[i];
+        simple.before = i == 0 ? "" : "\n";
+        simple.before_code = " ";
+        simple.before_amount = " ";
+        simple.letter = static_cast<char>(std::tolower(static_cast<unsigned char>(step.letter)));
+        if (step.kind == StepKind::unknown_command) {
+            simple.letter = 'x';
+        }
+        tried.push_back(plain);
+        if (step.kind == StepKind::add || step.kind == StepKind::remove) {
+            const std::int64_t value = amount_value(step.amount).value_or(0);
+            for (const std::int64_t smaller : {value / 2, std::int64_t{1}, value}) {
+                Session smaller_amount = session;
+                smaller_amount.steps[i].amount = std::to_string(smaller);
+                tried.push_back(smaller_amount);
+            }
+            Session known_code = session;
+            known_code.steps[i].code = 'x';
+            tried.push_back(known_code);
+        }
+        if (step.kind == StepKind::payment) {
+            Session plain_payment = session;
+            plain_payment.steps[i].amount =
+                std::string(money_text(payment_cents(step.amount).value_or(0), 0).view());
+            tried.push_back(plain_payment);
+        }
+    }
+    Session plain_pause = session;
+    plain_pause.pause = "\n\n";
+    tried.push_back(plain_pause);
+    return tried;
+}
+
+}  // namespace
+
+Shrunk shrink(const Session& failing, const std::function<bool(const Session&)>& fails,
+              const ShrinkLimits& limits) {
+    Shrunk result{failing, 0, false};
+    const auto deadline = Clock::now() + limits.time;
+    for (bool smaller_found = true; smaller_found;) {
+        smaller_found = false;
+        for (const Session& candidate : smaller_sessions(result.session)) {
+            const std::optional<Session> fitted = with_payments_fitted(candidate);
+            if (!fitted || size_of(*fitted) >= size_of(result.session)) {
+                continue;
+            }
+            if (result.tries >= limits.tries || Clock::now() >= deadline) {
+                result.out_of_budget = true;
+                return result;
+            }
+            ++result.tries;
+            if (fails(*fitted)) {
+                result.session = *fitted;
+                smaller_found = true;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace purrvale::check

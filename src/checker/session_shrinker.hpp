@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+#include "checker/session.hpp"
+
+namespace purrvale::check {
+
+struct ShrinkLimits {
+    std::size_t tries = 400;
+    std::chrono::seconds time{30};
+};
+
+struct Shrunk {
+    Session session;
+    std::size_t tries = 0;
+    bool out_of_budget = false;  // it stopped at a limit, not because nothing smaller failed
+};
+
+// Cuts a failing session down to a smallest one that still fails: steps are removed, numbers
+// made small and white space plain, and every session tried is one whose output the rules fix.
+// `fails` runs a session and tells whether it still fails the same way.
+Shrunk shrink(const Session& failing, const std::function<bool(const Session&)>& fails,
+              const ShrinkLimits& limits);
+
+}  // namespace purrvale::check

@@ -1,0 +1,128 @@
+#include "checker/text_report.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "checker/text_difference.hpp"
+
+namespace purrvale::check {
+namespace {
+
+constexpr std::size_t most_typed_lines = 60;
+
+class Painter {
+public:
+    explicit Painter(const ReportStyle& style) : colour_(style.colour) {}
+
+    std::string fail(std::string_view text) const { return paint("\033[1;31m", text); }
+    std::string pass(std::string_view text) const { return paint("\033[32m", text); }
+    std::string bold(std::string_view text) const { return paint("\033[1m", text); }
+    std::string hint(std::string_view text) const { return paint("\033[33m", text); }
+
+private:
+    std::string paint(std::string_view code, std::string_view text) const {
+        if (!colour_) {
+            return std::string(text);
+        }
+        return std::string(code) + std::string(text) + "\033[0m";
+    }
+
+    bool colour_;
+};
+
+std::string program_text(const std::vector<std::string>& program) {
+    std::string text;
+    for (const std::string& word : program) {
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+void write_typed(std::ostream& out, std::string_view input, bool details_on) {
+    out << "  typed (payment details " << (details_on ? "on" : "off") << "):\n";
+    const std::vector<std::string> lines = split_lines(input);
+    for (std::size_t i = 0; i < lines.size() && i < most_typed_lines; ++i) {
+        const std::string number = std::to_string(i + 1);
+        out << "    " << std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') << number
+            << "  " << visible(lines[i]) << '\n';
+    }
+    if (lines.size() > most_typed_lines) {
+        out << "    ... and " << lines.size() - most_typed_lines << " lines more\n";
+    }
+}
+
+void write_failure(std::ostream& out, const CheckResult& result, const Painter& paint) {
+    const Judgement& judgement = result.judgement;
+    out << paint.fail("FAIL") << "  " << paint.bold(result.name) << '\n';
+    for (const std::string& problem : judgement.problems) {
+        out << "  " << problem << '\n';
+    }
+    write_typed(out, result.input, judgement.details_on);
+    if (judgement.difference) {
+        const Difference& difference = *judgement.difference;
+        out << "  first difference, line " << difference.line << ", column " << difference.column
+            << ":\n"
+            << "    expected: " << visible(difference.expected_line) << '\n'
+            << "    actual:   " << visible(difference.actual_line) << '\n'
+            << "  around it (- expected, + actual):\n";
+        for (const std::string& line :
+             context_diff(judgement.expected, result.run.out, difference)) {
+            out << "    " << line << '\n';
+        }
+    }
+    if (!judgement.hint.empty()) {
+        out << "  " << paint.hint("hint: " + judgement.hint) << '\n';
+    }
+    out << '\n';
+}
+
+}  // namespace
+
+void write_heading(std::ostream& out, const CheckOptions& options, std::size_t named_count) {
+    out << "purrvale-check: checking " << program_text(options.program) << " with " << named_count
+        << " named checks and " << options.sessions << " random sessions (seed " << options.seed
+        << "), " << options.jobs << " at a time\n\n";
+}
+
+void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
+                  const ReportStyle& style) {
+    const Painter paint(style);
+    std::size_t named_failed = 0;
+    for (const CheckResult& result : suite.named) {
+        if (!result.judgement.agrees) {
+            write_failure(out, result, paint);
+            ++named_failed;
+        }
+    }
+    if (suite.shrunk) {
+        write_failure(out, suite.shrunk->result, paint);
+    }
+
+    out << paint.bold("Named checks") << '\n';
+    for (const CheckResult& result : suite.named) {
+        out << "  " << (result.judgement.agrees ? paint.pass("pass") : paint.fail("FAIL")) << "  "
+            << result.name << '\n';
+    }
+    const std::size_t agreeing = suite.random_agreeing();
+    out << '\n'
+        << paint.bold("Random sessions") << ": " << agreeing << " of " << suite.random.size()
+        << " agree (seed " << options.seed << ")\n";
+    if (suite.shrunk) {
+        const ShrinkReport& shrunk = *suite.shrunk;
+        out << "  the first that differs, " << random_session_name(shrunk.session_number)
+            << ", was shrunk from " << shrunk.steps_before << " steps to " << shrunk.steps_after
+            << " in " << shrunk.tries << " runs"
+            << (shrunk.out_of_budget ? " (stopped at the limit)" : "") << "; it is shown above\n";
+    }
+    out << '\n';
+    if (suite.all_agree()) {
+        out << paint.pass("All agree.") << '\n';
+        return;
+    }
+    out << paint.fail("Differences:") << ' ' << named_failed << " of " << suite.named.size()
+        << " named checks and " << suite.random.size() - agreeing << " of " << suite.random.size()
+        << " random sessions. To repeat them: purrvale-check --seed " << options.seed
+        << " --sessions " << options.sessions << " -- " << program_text(options.program) << '\n';
+}
+
+}  // namespace purrvale::check

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <ostream>
+
+#include "checker/check_suite.hpp"
+
+namespace purrvale::check {
+
+struct ReportStyle {
+    bool colour = false;
+};
+
+// The opening line: what is checked, how, and the seed that repeats it.
+void write_heading(std::ostream& out, const CheckOptions& options, std::size_t named_count);
+
+// Each failing check in full (what was typed, the first difference, a diff around it, a hint),
+// then each named check as passed or failed, the random sessions as "N of M agree" with the
+// shrunk first failure, and the overall result.
+void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
+                  const ReportStyle& style);
+
+}  // namespace purrvale::check

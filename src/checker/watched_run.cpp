@@ -1,0 +1,63 @@
+#include "checker/watched_run.hpp"
+
+#include <chrono>
+
+#include "checker/judgement.hpp"
+#include "checker/text_difference.hpp"
+
+namespace purrvale::check {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Generous: how long a program may take to read a line, or to end when it should.
+constexpr milliseconds patience{10000};
+// How long a program that should wait is watched for ending after it has read a line.
+constexpr milliseconds settling{500};
+
+bool is_pause_enter(const WatchCheck& check, std::size_t line) {
+    return line + 2 == check.lines.size() && check.lines.back().typed == "\n";
+}
+
+}  // namespace
+
+WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& check,
+                       const RunLimits& limits, RunningGroups& groups) {
+    WatchedRun watched;
+    watched.run.input_size = check.input().size();
+    ChildProcess child(argv, groups, limits.output_cap);
+    for (std::size_t i = 0; i < check.lines.size(); ++i) {
+        const WatchedLine& line = check.lines[i];
+        child.type(line.typed);
+        child.exchange(Clock::now() + patience,
+                       [&] { return child.ended() || child.input_taken(); });
+        if (!line.then_ends) {
+            const bool ended =
+                child.exchange(Clock::now() + settling, [&] { return child.ended(); });
+            if (ended) {
+                watched.problem = "It ended after " + visible(line.typed) +
+                                  " was typed, where it should wait for another line.";
+                if (is_pause_enter(check, i)) {
+                    watched.hint =
+                        "The closing pause takes two characters: the line end left behind the "
+                        "last answer, then the Enter. A pause that takes one ends before the "
+                        "customer presses Enter.";
+                }
+                break;
+            }
+        } else if (!child.exchange(Clock::now() + patience, [&] { return child.ended(); })) {
+            watched.problem = "It is still waiting " + seconds_text(patience) + " after " +
+                              visible(line.typed) + " was typed, where it should end by itself.";
+            watched.hint =
+                "The closing pause takes exactly two characters, whatever they are, and then the "
+                "program ends: after \"qx\" they are the 'x' and the line end, after \"q\" the "
+                "line end and the Enter of an empty line.";
+            break;
+        }
+    }
+    child.end_input();
+    finish_run(child, Clock::now() + limits.timeout, watched.run);
+    return watched;
+}
+
+}  // namespace purrvale::check

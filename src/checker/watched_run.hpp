@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "checker/child_process.hpp"
+#include "checker/named_checks.hpp"
+#include "checker/session_run.hpp"
+
+namespace purrvale::check {
+
+// A run typed line by line, with what was seen of when the program waited.
+struct WatchedRun {
+    RunReport run;
+    std::string problem;  // empty when it waited, and ended, where the rules say
+    std::string hint;
+};
+
+// Types each line once the program has taken the one before, then watches: where it must go on
+// waiting it is given a moment to end wrongly, and where it must end it is given generous time,
+// so that a slow machine never fails a right program. Standard input stays open throughout, so
+// that only the typed lines can end the program.
+WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& check,
+                       const RunLimits& limits, RunningGroups& groups);
+
+}  // namespace purrvale::check

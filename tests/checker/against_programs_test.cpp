@@ -1,0 +1,120 @@
+// The checker against real programs: the shop itself and a student's version of it must agree
+// everywhere; the student's version with one fault must be caught by the check meant for it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "checker/check_suite.hpp"
+#include "checker/session_rules.hpp"
+
+namespace purrvale::check {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string candidate(const std::string& name) {
+    return std::string(PURRVALE_CANDIDATES) + "/" + name;
+}
+
+CheckOptions options_for(const std::string& program, std::size_t sessions) {
+    CheckOptions options;
+    options.program = {program};
+    options.sessions = sessions;
+    options.seed = 20261216;
+    options.jobs = 2;
+    return options;
+}
+
+SuiteResult check(const CheckOptions& options) {
+    RunningGroups groups;
+    return run_suite(options, groups, [](std::size_t, std::size_t) {});
+}
+
+const CheckResult* named_result(const SuiteResult& suite, const std::string& name) {
+    for (const CheckResult& result : suite.named) {
+        if (result.name == name) {
+            return &result;
+        }
+    }
+    return nullptr;
+}
+
+void expect_all_agree(const SuiteResult& suite, bool details_on) {
+    for (const auto* results : {&suite.named, &suite.random}) {
+        for (const CheckResult& result : *results) {
+            EXPECT_TRUE(result.judgement.agrees)
+                << result.name << ": " << result.judgement.problems.front() << "\n"
+                << result.input;
+            EXPECT_EQ(result.judgement.details_on, details_on) << result.name;
+        }
+    }
+    EXPECT_EQ(suite.random_agreeing(), suite.random.size());
+    EXPECT_FALSE(suite.shrunk);
+}
+
+TEST(AgainstPrograms, TheShopAgreesWithItselfWithEitherSetting) {
+    expect_all_agree(check(options_for(PURRVALE_DETAILS_ON, 1000)), true);
+    expect_all_agree(check(options_for(PURRVALE_DETAILS_OFF, 1000)), false);
+}
+
+TEST(AgainstPrograms, AStudentVersionThatFollowsTheRulesAgrees) {
+    expect_all_agree(check(options_for(candidate("candidate_details_on"), 1000)), true);
+    expect_all_agree(check(options_for(candidate("candidate_details_off"), 1000)), false);
+}
+
+struct FaultCase {
+    const char* candidate;
+    const char* check;  // the named check that must fail
+    const char* hint;   // a part of its hint, or empty
+    bool random_sessions_show_it;
+};
+
+class FaultyVersion : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultyVersion, IsCaughtWithTheRightHintAndShrunkToAFewSteps) {
+    const FaultCase& fault = GetParam();
+    CheckOptions options = options_for(candidate(fault.candidate), 60);
+    if (std::string(fault.candidate) == "candidate_hangs_at_pause") {
+        options.sessions = 8;  // every run waits out its timeout
+        options.limits.timeout = milliseconds(300);
+    }
+    const SuiteResult suite = check(options);
+    const CheckResult* result = named_result(suite, fault.check);
+    ASSERT_NE(result, nullptr) << fault.check;
+    EXPECT_FALSE(result->judgement.agrees);
+    EXPECT_NE(result->judgement.hint.find(fault.hint), std::string::npos)
+        << "hint: " << result->judgement.hint;
+    EXPECT_FALSE(suite.all_agree());
+    if (fault.random_sessions_show_it) {
+        ASSERT_TRUE(suite.shrunk);
+        EXPECT_LE(suite.shrunk->steps_after, 4U) << suite.shrunk->result.input;
+        EXPECT_LE(suite.shrunk->steps_after, suite.shrunk->steps_before);
+        EXPECT_FALSE(suite.shrunk->result.judgement.agrees);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultyVersion,
+    ::testing::Values(
+        FaultCase{"candidate_narrow_amounts", "adds cat food and checks out", "not 6 wide", true},
+        FaultCase{"candidate_prompt_text", "quits at once", "prompt's text", true},
+        FaultCase{"candidate_trailing_blank", "checks out an empty basket", "trailing blank", true},
+        FaultCase{"candidate_crashes_on_delete", "deletes from the basket", "crashed", true},
+        FaultCase{"candidate_drops_rest_of_line", "several answers on one line", "", true},
+        FaultCase{"candidate_writes_to_stderr", "adds cat food and checks out", "standard error",
+                  true},
+        FaultCase{"candidate_no_line_end_after_checkout", "checks out an empty basket",
+                  "line end missing", true},
+        FaultCase{"candidate_interest_rounded_down", "the typical visit",
+                  "cent off in the interest", true},
+        FaultCase{"candidate_minimum_without_floor", "adds cat food and checks out", "no floor",
+                  true},
+        FaultCase{"candidate_payments_rounded_down", "the typical visit", "off by one", true},
+        FaultCase{"candidate_pause_reads_one_character", "the pause waits for Enter after quit",
+                  "two characters", false},
+        FaultCase{"candidate_hangs_at_pause", "quits at once", "closing pause", true},
+        FaultCase{"candidate_exit_status", "quits at once", "exit status 0", true}),
+    [](const auto& test_case) { return std::string(test_case.param.candidate); });
+
+}  // namespace
+}  // namespace purrvale::check

@@ -1,0 +1,214 @@
+// The shop as a student might write it, with the C library's scanf and printf. Built as it is,
+// it follows the rules to the letter and must agree with the checker everywhere; built with one
+// FAULT_... macro it has that one mistake, for the checker to find.
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+
+#ifndef PRINT_PAYMENT_DETAILS
+#define PRINT_PAYMENT_DETAILS 1
+#endif
+
+namespace {
+
+#ifdef FAULT_NARROW_AMOUNTS
+#define ITEM_AMOUNT "%5.2f"
+#else
+#define ITEM_AMOUNT "%6.2f"
+#endif
+
+#ifdef FAULT_PROMPT_TEXT
+const char* const command_prompt =
+    "\nEnter A to add to order, D to delete, C to checkout, or Q to quit: ";
+#else
+const char* const command_prompt =
+    "\nEnter A to add to order, D to delete, C to go to checkout, or Q to quit: ";
+#endif
+
+char read_nonblank_char() {
+    char c = ' ';
+    do {
+        if (scanf("%c", &c) != 1) {
+            return '\0';
+        }
+    } while (isspace(static_cast<unsigned char>(c)) != 0);
+    return c;
+}
+
+int round_cents(double value) {
+    return static_cast<int>(value >= 0.0 ? value + 0.5 : value - 0.5);
+}
+
+int show_basket(int food, int litter, int toys) {
+    const int food_amount = food * 350;
+    const int litter_amount = litter * 220;
+    const int toys_amount = toys * 400;
+    const int total = food_amount + litter_amount + toys_amount;
+    printf("Your shopping basket contains:\n");
+    printf("%3d cat food   $" ITEM_AMOUNT "\n", food, food_amount / 100.0);
+    printf("%3d cat litter  " ITEM_AMOUNT "\n", litter, litter_amount / 100.0);
+    printf("%3d cat toys    " ITEM_AMOUNT "\n", toys, toys_amount / 100.0);
+#ifdef FAULT_TRAILING_BLANK
+    printf("Order total is $%6.2f. \n", total / 100.0);
+#else
+    printf("Order total is $%6.2f.\n", total / 100.0);
+#endif
+    return total;
+}
+
+int take_order() {
+    int basket[3] = {0, 0, 0};
+    int amount = 0;
+    int total = 0;
+    printf("Welcome to Purrvale Online.\n");
+    for (;;) {
+        printf("%s", command_prompt);
+        const char command = read_nonblank_char();
+        if (command == '\0' || command == 'q' || command == 'Q') {
+            printf("\nOrder cancelled.  Please visit Purrvale again.\n\n");
+            return 0;
+        }
+        bool finished = false;
+        if (command == 'a' || command == 'A' || command == 'd' || command == 'D') {
+            const bool add = command == 'a' || command == 'A';
+#ifdef FAULT_CRASHES_ON_DELETE
+            if (!add) {
+                std::raise(SIGSEGV);
+            }
+#endif
+            printf(add ? "Enter product code: F)ood, L)itter, T)oy and amount to order: "
+                       : "Enter product code: F)ood, L)itter, T)oy and amount to delete: ");
+            const char code = read_nonblank_char();
+            if (scanf("%d", &amount) != 1) {
+                return 0;
+            }
+            const int lower = tolower(static_cast<unsigned char>(code));
+            const int product = lower == 'f' ? 0 : lower == 'l' ? 1 : lower == 't' ? 2 : -1;
+            if (product < 0) {
+                printf("Unknown item, please try again.\n");
+            } else {
+                basket[product] += add ? amount : -amount;
+            }
+        } else if (command == 'c' || command == 'C') {
+            if (basket[0] < 0 || basket[1] < 0 || basket[2] < 0) {
+                printf("\nPlease correct your order - one or more item quantities is negative.\n");
+            } else {
+                finished = true;
+            }
+        } else {
+            printf("Unknown command.  Please try again.\n");
+        }
+#ifdef FAULT_DROPS_REST_OF_LINE
+        for (int c = getchar(); c != '\n' && c != EOF; c = getchar()) {
+        }
+#endif
+        total = show_basket(basket[0], basket[1], basket[2]);
+        if (finished) {
+#ifdef FAULT_WRITES_TO_STDERR
+            fprintf(stderr, "debug: the total is %d\n", total);
+#endif
+#ifndef FAULT_NO_LINE_END_AFTER_CHECKOUT
+            printf("\n");
+#endif
+            return total;
+        }
+    }
+}
+
+int interest_on(int balance) {
+#ifdef FAULT_INTEREST_ROUNDED_DOWN
+    return static_cast<int>(balance * 1.5 / 100.0);
+#else
+    return round_cents(balance * 1.5 / 100.0);
+#endif
+}
+
+int repayment_total(int balance, int payment) {
+    int interest = 0;
+    int owed = 0;
+    while (balance > 0) {
+        int principal = payment - interest;
+        if (principal > balance) {
+            principal = balance;
+        }
+        owed += principal + interest;
+        balance -= principal;
+        if (PRINT_PAYMENT_DETAILS) {
+            printf("interest = %6.2f, principle = %6.2f, balance = %6.2f.\n", interest / 100.0,
+                   principal / 100.0, balance / 100.0);
+        }
+        interest = interest_on(balance);
+    }
+    return owed;
+}
+
+// Dollars to whole cents, the fraction of a cent cut; the margin is far below a cent and far
+// above the error of the double.
+int cents_of(double dollars) {
+    return static_cast<int>(dollars * 100.0 + (dollars >= 0.0 ? 1e-6 : -1e-6));
+}
+
+void plan_payments(int total) {
+    int minimum = round_cents((static_cast<double>(total) + total) / 100.0);
+#ifndef FAULT_MINIMUM_WITHOUT_FLOOR
+    if (minimum < 300) {
+        minimum = 300;
+    }
+#endif
+    if (minimum > total) {
+        minimum = total;
+    }
+    printf("Minimum monthly payment is $%.2f.\n", minimum / 100.0);
+    printf("How much do you want to pay each month? ");
+    double typed = 0.0;
+    if (scanf("%lf", &typed) != 1) {
+        return;
+    }
+    int payment = cents_of(typed);
+    while (payment < minimum) {
+        printf("I'm sorry, the monthly payment must be at least $%.2f.\n", minimum / 100.0);
+        printf("Enter new value for monthly payment: ");
+        if (scanf("%lf", &typed) != 1) {
+            return;
+        }
+        payment = cents_of(typed);
+    }
+    const int owed = repayment_total(total, payment);
+    int payments = owed / payment;
+#ifndef FAULT_PAYMENTS_ROUNDED_DOWN
+    if (payments * payment < owed) {
+        ++payments;
+    }
+#endif
+    printf("\nTotal amount owed, including interest, is $%.2f.\n", owed / 100.0);
+    printf("You will have to make %d payment(s).\n\n", payments);
+}
+
+}  // namespace
+
+int main() {
+    if (PRINT_PAYMENT_DETAILS) {
+        printf("This version of the sample program prints payment details.\n");
+        printf("Your program does not need to do this.\n\n");
+    }
+    const int total = take_order();
+    if (total > 0) {
+        plan_payments(total);
+    }
+    printf("\n\nPress Enter to end.\n");
+    char pause[2] = {0, 0};
+#ifdef FAULT_PAUSE_READS_ONE_CHARACTER
+    static_cast<void>(scanf("%c", &pause[0]));
+#else
+    static_cast<void>(scanf("%c%c", &pause[0], &pause[1]));
+#endif
+#ifdef FAULT_HANGS_AT_PAUSE
+    while (getchar() != '!') {
+    }
+#endif
+#ifdef FAULT_EXIT_STATUS
+    return 1;
+#else
+    return 0;
+#endif
+}

@@ -1,0 +1,127 @@
+// purrvale-check as its users run it: exit statuses, the report, and the files for tools.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "checker/named_checks.hpp"
+#include "checker/session_run.hpp"
+
+namespace purrvale::check {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunReport run_checker(std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), PURRVALE_CHECK);
+    RunningGroups groups;
+    RunLimits limits;
+    limits.timeout = std::chrono::milliseconds(120000);
+    limits.output_cap = std::size_t{64} << 20;
+    return run_with_input(arguments, input, limits, groups);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+fs::path scratch_directory(const std::string& name) {
+    const fs::path directory =
+        fs::temp_directory_path() / ("purrvale-check-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(directory);
+    return directory;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CommandLine, AProgramThatAgreesGivesExitStatus0) {
+    const RunReport run = run_checker({"--sessions", "50", "--seed", "3", "--", PURRVALE_PROGRAM});
+    EXPECT_EQ(run.end.exit_status, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "seed 3")) << run.out;
+    EXPECT_TRUE(contains(run.out, "Random sessions: 50 of 50 agree"));
+    EXPECT_TRUE(contains(run.out, "All agree."));
+    EXPECT_FALSE(contains(run.out, "\033["));  // no colour off a terminal
+    EXPECT_EQ(run.err, "");                    // no progress line off a terminal
+}
+
+TEST(CommandLine, ItCannotRunGivesExitStatus2) {
+    const std::vector<std::vector<std::string>> cannot_run{
+        {"--", "/nonexistent/shop"},
+        {"--", "no-such-shop-anywhere"},
+        {"--", "/etc/hostname"},
+        {"--sessions", "many", "--", PURRVALE_PROGRAM},
+        {"--details", "maybe", "--", PURRVALE_PROGRAM},
+        {"--timeout", "0", "--", PURRVALE_PROGRAM},
+        {}};
+    for (const std::vector<std::string>& arguments : cannot_run) {
+        const RunReport run = run_checker(arguments);
+        EXPECT_EQ(run.end.exit_status, 2) << (arguments.empty() ? "" : arguments.back());
+        EXPECT_NE(run.err, "");
+    }
+    const RunReport missing = run_checker({"--", "/nonexistent/shop"});
+    EXPECT_TRUE(contains(missing.err, "cannot run /nonexistent/shop")) << missing.err;
+}
+
+TEST(CommandLine, HelpNamesEveryOption) {
+    const RunReport run = run_checker({"--help"});
+    EXPECT_EQ(run.end.exit_status, 0);
+    for (const char* option :
+         {"--sessions", "--seed", "--details", "--timeout", "--jobs", "--json", "--keep"}) {
+        EXPECT_TRUE(contains(run.out, option)) << option;
+    }
+}
+
+TEST(CommandLine, ADifferenceGivesExitStatus1AndFilesForTools) {
+    const std::string faulty = std::string(PURRVALE_CANDIDATES) + "/candidate_narrow_amounts";
+    const fs::path directory = scratch_directory("keep");
+    const fs::path json_file = directory.string() + ".json";
+    const RunReport run =
+        run_checker({"--sessions", "20", "--seed", "5", "--json", json_file.string(), "--keep",
+                     directory.string(), "--", faulty});
+    EXPECT_EQ(run.end.exit_status, 1) << run.err;
+    EXPECT_TRUE(contains(run.out, "FAIL  adds cat food and checks out"));
+    EXPECT_TRUE(contains(run.out, "hint: An amount in the statement is not 6 wide"));
+    EXPECT_TRUE(contains(run.out, "--seed 5"));
+
+    const nlohmann::json report = nlohmann::json::parse(read_file(json_file));
+    EXPECT_EQ(report["checks"].size(), named_checks().size() + watch_checks().size() + 20);
+    bool found = false;
+    for (const auto& check : report["checks"]) {
+        for (const char* field : {"name", "result", "input", "expected", "actual", "hint"}) {
+            EXPECT_TRUE(check.contains(field)) << field;
+        }
+        if (check["name"] == "adds cat food and checks out") {
+            found = true;
+            EXPECT_EQ(check["result"], "differs");
+            EXPECT_EQ(check["input"], "a\nf 2\nc\n5\n\n");
+            EXPECT_NE(check["expected"], check["actual"]);
+            EXPECT_NE(check["hint"], "");
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(report["shrunk"].is_null());
+    EXPECT_EQ(report["summary"]["all_agree"], false);
+
+    // What was kept repeats the run: the same input gives the same output again.
+    const fs::path kept = directory / "adds-cat-food-and-checks-out";
+    const std::string input = read_file(kept.string() + ".in");
+    ASSERT_EQ(input, "a\nf 2\nc\n5\n\n");
+    RunningGroups groups;
+    EXPECT_EQ(run_with_input({faulty}, input, {}, groups).out,
+              read_file(kept.string() + ".actual"));
+    EXPECT_EQ(run_with_input({PURRVALE_DETAILS_ON}, input, {}, groups).out,
+              read_file(kept.string() + ".expected"));
+    fs::remove_all(directory);
+    fs::remove(json_file);
+}
+
+}  // namespace
+}  // namespace purrvale::check

@@ -1,0 +1,139 @@
+// Programs that misbehave in every way a run can: each is reported for what it did, within its
+// timeout and a second, and leaves nothing behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "checker/judgement.hpp"
+#include "checker/session_run.hpp"
+
+namespace purrvale::check {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds timeout{1000};
+const std::string typical = "a\nf 2\na t 1\nc\n5\n\n";
+
+struct Timed {
+    RunReport run;
+    milliseconds took{};
+};
+
+Timed run_shell(const std::string& script, const std::string& input = typical) {
+    RunningGroups groups;
+    RunLimits limits;
+    limits.timeout = timeout;
+    const auto start = Clock::now();
+    Timed timed;
+    timed.run = run_with_input({"/bin/sh", "-c", script}, input, limits, groups);
+    timed.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    return timed;
+}
+
+void expect_prompt(const Timed& timed) {
+    EXPECT_LT(timed.took, timeout + milliseconds(1000)) << timed.took.count() << " ms";
+}
+
+TEST(Limits, AProgramThatSleepsIsStoppedAfterItsTimeout) {
+    const Timed timed = run_shell("sleep 30");
+    expect_prompt(timed);
+    EXPECT_TRUE(timed.run.timed_out);
+    const Judgement judgement = judge(typical, timed.run, DetailsMode::detect, timeout);
+    EXPECT_FALSE(judgement.agrees);
+    EXPECT_NE(judgement.problems.front().find("still running 1 s after its input ended"),
+              std::string::npos);
+}
+
+TEST(Limits, AProgramThatNeverReadsALongInputIsStopped) {
+    const Timed timed = run_shell("sleep 30", std::string(std::size_t{1} << 20, '\n'));
+    expect_prompt(timed);
+    EXPECT_TRUE(timed.run.stopped_reading);
+    EXPECT_LT(timed.run.input_taken, timed.run.input_size);
+}
+
+TEST(Limits, AProgramThatFloodsIsStoppedAtTheCap) {
+    const Timed timed = run_shell("yes");
+    expect_prompt(timed);
+    EXPECT_TRUE(timed.run.output_capped);
+    EXPECT_GT(timed.run.out.size(), std::size_t{1} << 20);
+    EXPECT_LT(timed.run.out.size(), std::size_t{3} << 20);
+}
+
+TEST(Limits, AProgramThatClosesItsInputDoesNotEndTheChecker) {
+    const Timed timed = run_shell("exec 0<&-; sleep 30", std::string(std::size_t{1} << 20, 'x'));
+    expect_prompt(timed);
+    EXPECT_TRUE(timed.run.input_refused);
+    EXPECT_TRUE(timed.run.timed_out);
+}
+
+TEST(Limits, CrashesExitStatusesAndStandardErrorAreReported) {
+    const Timed crash = run_shell("kill -SEGV $$");
+    ASSERT_TRUE(crash.run.end.signal);
+    EXPECT_EQ(*crash.run.end.signal, SIGSEGV);
+    const Judgement crashed = judge(typical, crash.run, DetailsMode::detect, timeout);
+    EXPECT_NE(crashed.problems.front().find("signal 11"), std::string::npos);
+
+    const Timed failing = run_shell("cat >/dev/null; exit 3");
+    EXPECT_EQ(failing.run.end.exit_status, 3);
+
+    const Timed noisy = run_shell("cat >/dev/null; echo oops >&2");
+    EXPECT_EQ(noisy.run.err, "oops\n");
+    EXPECT_EQ(noisy.run.end.exit_status, 0);
+    const Judgement judged = judge(typical, noisy.run, DetailsMode::detect, timeout);
+    EXPECT_NE(judged.problems.front().find("standard error, beginning \"oops\\n\""),
+              std::string::npos);
+}
+
+TEST(Limits, BinaryOutputIsShownVisibly) {
+    const Timed timed = run_shell("cat >/dev/null; printf '\\001\\377\\033[0m'");
+    EXPECT_EQ(timed.run.out, "\x01\xff\x1b[0m");
+    const Judgement judgement = judge(typical, timed.run, DetailsMode::detect, timeout);
+    ASSERT_TRUE(judgement.difference);
+    EXPECT_EQ(visible(judgement.difference->actual_line), "\"\\x01\\xff\\x1b[0m\"");
+}
+
+#if defined(__linux__)
+bool process_alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    const std::size_t state = fields.rfind(')');
+    return stat && state != std::string::npos && fields.size() > state + 2 &&
+           fields[state + 2] != 'Z';
+}
+
+TEST(Limits, ChildrenThatLingerAreStopped) {
+    char pid_file[] = "/tmp/purrvale-check-child-XXXXXX";
+    const int file = mkstemp(pid_file);
+    ASSERT_GE(file, 0);
+    close(file);
+    const Timed timed = run_shell(std::string("cat >/dev/null; sleep 30 & echo $! >") + pid_file);
+    expect_prompt(timed);
+    EXPECT_TRUE(timed.run.left_processes);
+    EXPECT_EQ(timed.run.end.exit_status, 0);
+    std::ifstream saved(pid_file);
+    pid_t child = 0;
+    saved >> child;
+    ASSERT_GT(child, 0);
+    for (int wait = 0; wait < 100 && process_alive(child); ++wait) {
+        usleep(10000);
+    }
+    EXPECT_FALSE(process_alive(child));
+    std::remove(pid_file);
+}
+#endif
+
+TEST(Limits, AProgramThatDoesNotExistCannotBeStarted) {
+    RunningGroups groups;
+    EXPECT_THROW(run_with_input({"/nonexistent/shop"}, typical, {}, groups), StartError);
+}
+
+}  // namespace
+}  // namespace purrvale::check

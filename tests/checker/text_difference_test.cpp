@@ -1,0 +1,144 @@
+#include "checker/text_difference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checker/hints.hpp"
+
+namespace purrvale::check {
+namespace {
+
+TEST(FirstDifference, FindsLineAndColumnAndBothLines) {
+    const auto difference = first_difference("one\ntwo\nthree\n", "one\ntwx\nthree\n");
+    ASSERT_TRUE(difference);
+    EXPECT_EQ(difference->line, 2U);
+    EXPECT_EQ(difference->column, 3U);
+    EXPECT_EQ(difference->offset, 6U);
+    EXPECT_EQ(difference->expected_line, "two\n");
+    EXPECT_EQ(difference->actual_line, "twx\n");
+
+    EXPECT_FALSE(first_difference("same\n", "same\n"));
+    const auto shorter = first_difference("one\ntwo\n", "one\ntwo");
+    ASSERT_TRUE(shorter);
+    EXPECT_EQ(shorter->line, 2U);
+    EXPECT_EQ(shorter->column, 4U);
+    EXPECT_EQ(shorter->actual_line, "two");
+}
+
+TEST(Visible, ShowsWhatCannotBeSeen) {
+    EXPECT_EQ(visible("a b\n"), "\"a b\\n\"");
+    EXPECT_EQ(visible("end \r\n"), "\"end \\r\\n\"");
+    EXPECT_EQ(visible("\t\"\\\x1b\xff"), "\"\\t\\\"\\\\\\x1b\\xff\"");
+}
+
+TEST(ContextDiff, MarksWhatEachSideHas) {
+    const std::string expected = "a\nb\nc\nd\ne\nf\n";
+    const std::string actual = "a\nb\nc\nD\ne\nf\n";
+    const auto difference = first_difference(expected, actual);
+    ASSERT_TRUE(difference);
+    const std::vector<std::string> shown = context_diff(expected, actual, *difference);
+    const std::vector<std::string> wanted{"  \"a\\n\"", "  \"b\\n\"", "  \"c\\n\"", "- \"d\\n\"",
+                                          "+ \"D\\n\"", "  \"e\\n\"", "  \"f\\n\""};
+    EXPECT_EQ(shown, wanted);
+
+    const auto missing = first_difference("a\nb\nc\n", "a\nc\n");
+    ASSERT_TRUE(missing);
+    const std::vector<std::string> dropped{"  \"a\\n\"", "- \"b\\n\"", "  \"c\\n\""};
+    EXPECT_EQ(context_diff("a\nb\nc\n", "a\nc\n", *missing), dropped);
+}
+
+struct HintCase {
+    const char* what;
+    std::string expected;
+    std::string actual;
+    const char* hint;  // a part of the hint
+};
+
+class Hints : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(Hints, NameTheCommonMistake) {
+    const HintCase& c = GetParam();
+    const RunReport run{c.actual, "", {0, std::nullopt}};
+    const std::string hint =
+        hint_for(Failure{c.expected, c.actual, run, first_difference(c.expected, c.actual), true});
+    EXPECT_NE(hint.find(c.hint), std::string::npos) << c.what << ": " << hint;
+}
+
+const std::string basket = "Your shopping basket contains:\n";
+const std::string food_line = "  2 cat food   $  7.00\n";
+const std::string rest =
+    "  0 cat litter    0.00\n  0 cat toys      0.00\nOrder total is $  7.00.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hints,
+    ::testing::Values(
+        HintCase{"narrow amount", basket + food_line + rest,
+                 basket + "  2 cat food   $ 7.00\n" + rest, "not 6 wide"},
+        HintCase{"narrow quantity", basket + food_line + rest,
+                 basket + " 2 cat food   $  7.00\n" + rest, "not 3 wide"},
+        HintCase{"trailing blank", "Order total is $  7.00.\nmore\n",
+                 "Order total is $  7.00. \nmore\n", "trailing blank"},
+        HintCase{"line end missing", basket + food_line + rest + "\nMinimum monthly payment\n",
+                 basket + food_line + rest + "Minimum monthly payment\n", "line end missing"},
+        HintCase{"line end doubled", "Welcome to Purrvale Online.\n\nEnter A",
+                 "Welcome to Purrvale Online.\n\n\nEnter A", "line end too many"},
+        HintCase{"interest a cent off",
+                 "interest =   0.02, principle =   1.09, balance =   0.00.\n",
+                 "interest =   0.01, principle =   1.09, balance =   0.00.\n",
+                 "cent off in the interest"},
+        HintCase{"minimum a cent off",
+                 "Order total is $150.30.\nMinimum monthly payment is $3.01.\n",
+                 "Order total is $150.30.\nMinimum monthly payment is $3.00.\n",
+                 "cent off in the minimum"},
+        HintCase{"minimum without floor",
+                 "Order total is $  7.00.\n\nMinimum monthly payment is $3.00.\n",
+                 "Order total is $  7.00.\n\nMinimum monthly payment is $0.14.\n", "no floor"},
+        HintCase{"minimum above the total",
+                 "Order total is $  2.20.\n\nMinimum monthly payment is $2.20.\n",
+                 "Order total is $  2.20.\n\nMinimum monthly payment is $3.00.\n",
+                 "never more than the order total"},
+        HintCase{"payments off by one", "You will have to make 3 payment(s).\n",
+                 "You will have to make 2 payment(s).\n", "off by one"},
+        HintCase{"prompt text",
+                 "\nEnter A to add to order, D to delete, C to go to checkout, or Q to quit: ",
+                 "\nEnter A to add to order, D to delete, C to checkout, or Q to quit: ",
+                 "prompt's text"},
+        HintCase{"message text", "Unknown command.  Please try again.\n",
+                 "Unknown command. Please try again.\n", "message's text"},
+        HintCase{"CR LF", "Welcome to Purrvale Online.\n", "Welcome to Purrvale Online.\r\n",
+                 "CR LF"},
+        HintCase{"details half on",
+                 "This version of the sample program prints payment details.\nx\ninterest = 1\n"
+                 "Total amount owed\n",
+                 "This version of the sample program prints payment details.\nx\n"
+                 "Total amount owed\n",
+                 "no schedule lines"},
+        HintCase{"output cut short", "one\ntwo\nthree\n", "one\ntw", "stops early"}),
+    [](const auto& test_case) {
+        std::string name;
+        for (const char c : std::string(test_case.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+        }
+        return name;
+    });
+
+TEST(Hints, ForRunsThatDoNotEndWell) {
+    RunReport waits;
+    waits.timed_out = true;
+    EXPECT_NE(hint_for(Failure{"x", "", waits, first_difference("x", ""), false}).find("pause"),
+              std::string::npos);
+    RunReport floods;
+    floods.output_capped = true;
+    EXPECT_NE(hint_for(Failure{"x", "yyy", floods, first_difference("x", "yyy"), false})
+                  .find("without end"),
+              std::string::npos);
+    RunReport fails;
+    fails.end.exit_status = 3;
+    EXPECT_NE(hint_for(Failure{"x", "x", fails, std::nullopt, false}).find("exit status 0"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace purrvale::check
