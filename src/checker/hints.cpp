@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
-#include <regex>
 #include <vector>
 
 namespace purrvale::check {
@@ -57,16 +56,103 @@ std::string without_line_end(std::string_view line) {
     return std::string(line.substr(0, line.size() - (line.empty() || line.back() != '\n' ? 0 : 1)));
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value of a run of digits, when it has few enough to be an amount the shop can show.
+std::optional<std::int64_t> digits_value(std::string_view digits) {
+    constexpr std::size_t most_digits = 15;
+    if (digits.empty() || digits.size() > most_digits ||
+        !std::all_of(digits.begin(), digits.end(), is_digit)) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // The amounts of money in a line, in cents ("  7.00" and "-4.40" alike).
-std::vector<std::int64_t> money_in(const std::string& line) {
-    static const std::regex money(R"((-?)(\d+)\.(\d\d))");
+std::vector<std::int64_t> money_in(std::string_view line) {
     std::vector<std::int64_t> amounts;
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), money);
-         it != std::sregex_iterator(); ++it) {
-        const std::int64_t cents = std::stoll((*it)[2].str()) * 100 + std::stoll((*it)[3].str());
-        amounts.push_back((*it)[1].length() > 0 ? -cents : cents);
+    for (std::size_t at = 0; at < line.size();) {
+        if (!is_digit(line[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < line.size() && is_digit(line[end])) {
+            ++end;
+        }
+        const std::optional<std::int64_t> dollars = digits_value(line.substr(at, end - at));
+        const std::optional<std::int64_t> cents = end + 2 < line.size() && line[end] == '.'
+                                                      ? digits_value(line.substr(end + 1, 2))
+                                                      : std::nullopt;
+        if (dollars && cents && (end + 3 == line.size() || !is_digit(line[end + 3]))) {
+            const std::int64_t amount = *dollars * 100 + *cents;
+            amounts.push_back(at > 0 && line[at - 1] == '-' ? -amount : amount);
+            end += 3;
+        }
+        at = end;
     }
     return amounts;
+}
+
+// A field as printf writes it with a width: blanks, an optional minus sign and digits, and two
+// decimals for money.
+bool is_field(std::string_view text, bool money) {
+    std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    if (text[at] == '-') {
+        ++at;
+    }
+    const std::size_t digits = at;
+    while (at < text.size() && is_digit(text[at])) {
+        ++at;
+    }
+    if (at == digits) {
+        return false;
+    }
+    if (money) {
+        if (text.size() != at + 3 || text[at] != '.' || !is_digit(text[at + 1]) ||
+            !is_digit(text[at + 2])) {
+            return false;
+        }
+        at += 3;
+    }
+    return at == text.size();
+}
+
+// A statement line "%3d cat food   $%6.2f": the widths of its quantity and amount fields.
+struct ItemLine {
+    std::string_view label;
+    std::size_t quantity_width;
+    std::size_t amount_width;
+};
+
+std::optional<ItemLine> item_line(std::string_view line) {
+    for (const std::string_view label : {" cat food   $", " cat litter  ", " cat toys    "}) {
+        const std::size_t at = line.find(label);
+        if (at != std::string_view::npos && is_field(line.substr(0, at), false) &&
+            is_field(line.substr(at + label.size()), true)) {
+            return ItemLine{label, at, line.size() - at - label.size()};
+        }
+    }
+    return std::nullopt;
+}
+
+// The text between a fixed start and end of a line, when the line has both.
+std::optional<std::string_view> between(std::string_view line, std::string_view start,
+                                        std::string_view end) {
+    if (line.size() < start.size() + end.size() || !starts_with(line, start) ||
+        line.substr(line.size() - end.size()) != end) {
+        return std::nullopt;
+    }
+    return line.substr(start.size(), line.size() - start.size() - end.size());
 }
 
 // The order total of the last statement before `offset` in the expected output.
@@ -77,7 +163,7 @@ std::optional<std::int64_t> order_total_before(std::string_view expected, std::s
         return std::nullopt;
     }
     const std::vector<std::int64_t> amounts =
-        money_in(std::string(expected.substr(at, expected.find('\n', at) - at)));
+        money_in(expected.substr(at, expected.find('\n', at) - at));
     if (amounts.empty()) {
         return std::nullopt;
     }
@@ -155,22 +241,22 @@ std::string hint_for_line_end(const Failure& failure, const Difference& differen
 }
 
 std::string hint_for_statement_width(const std::string& expected, const std::string& actual) {
-    static const std::regex item(
-        R"(^( *-?\d+)( cat (?:food   \$|litter  |toys    ))( *-?\d+\.\d\d)$)");
-    static const std::regex total(R"(^(Order total is \$)( *-?\d+\.\d\d)\.$)");
-    std::smatch e;
-    std::smatch a;
-    if (std::regex_match(expected, e, item) && std::regex_match(actual, a, item)) {
-        if (e[1].length() != a[1].length() && a[2] == e[2]) {
+    const std::optional<ItemLine> want = item_line(expected);
+    const std::optional<ItemLine> got = item_line(actual);
+    if (want && got) {
+        if (want->quantity_width != got->quantity_width && want->label == got->label) {
             return "A quantity in the statement is not 3 wide: it is printed with \"%3d\".";
         }
-        if (e[3].length() != a[3].length()) {
+        if (want->amount_width != got->amount_width) {
             return "An amount in the statement is not 6 wide: amounts are printed with \"%6.2f\", "
                    "at least six characters with blanks on the left.";
         }
     }
-    if (std::regex_match(expected, e, total) && std::regex_match(actual, a, total) &&
-        e[2].length() != a[2].length()) {
+    constexpr std::string_view total_start = "Order total is $";
+    const auto want_total = between(expected, total_start, ".");
+    const auto got_total = between(actual, total_start, ".");
+    if (want_total && got_total && is_field(*want_total, true) && is_field(*got_total, true) &&
+        want_total->size() != got_total->size()) {
         return "The order total is not 6 wide: it is printed with \"%6.2f\".";
     }
     return {};
@@ -234,11 +320,13 @@ std::string hint_for_cent_off(const std::string& expected, const std::string& ac
 }
 
 std::string hint_for_payments(const std::string& expected, const std::string& actual) {
-    static const std::regex payments(R"(^You will have to make (-?\d+) payment\(s\)\.$)");
-    std::smatch e;
-    std::smatch a;
-    if (std::regex_match(expected, e, payments) && std::regex_match(actual, a, payments) &&
-        std::llabs(std::stoll(e[1].str()) - std::stoll(a[1].str())) == 1) {
+    constexpr std::string_view start = "You will have to make ";
+    constexpr std::string_view end = " payment(s).";
+    const auto want = between(expected, start, end);
+    const auto got = between(actual, start, end);
+    const auto want_count = want ? digits_value(*want) : std::nullopt;
+    const auto got_count = got ? digits_value(*got) : std::nullopt;
+    if (want_count && got_count && std::llabs(*want_count - *got_count) == 1) {
         return "The number of payments is off by one: it is the total owed divided by the monthly "
                "payment, rounded up, so a last smaller payment counts too.";
     }

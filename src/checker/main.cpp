@@ -1,9 +1,11 @@
 // purrvale-check: runs another program as the shop, session by session, and reports where its
 // output, exit status or standard error differ from the shop's.
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <iostream>
@@ -63,6 +65,16 @@ void stop_programs_on_interrupt(purrvale::check::RunningGroups& groups) {
         groups.stop_all();
         std::_Exit(128 + signal);
     }).detach();
+}
+
+// Processor time this process used itself, not counting the programs it ran.
+std::chrono::milliseconds own_processor_time() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto in_ms = [](const timeval& t) {
+        return std::chrono::milliseconds(t.tv_sec * 1000 + t.tv_usec / 1000);
+    };
+    return in_ms(usage.ru_utime) + in_ms(usage.ru_stime);
 }
 
 class ProgressLine {
@@ -151,6 +163,7 @@ int check_program(int argc, char** argv) {
     std::cout << std::flush;
 
     ProgressLine progress(isatty(STDERR_FILENO) != 0);
+    const auto started = std::chrono::steady_clock::now();
     purrvale::check::SuiteResult suite;
     try {
         suite = purrvale::check::run_suite(
@@ -164,6 +177,10 @@ int check_program(int argc, char** argv) {
     }
     progress.clear();
     purrvale::check::write_report(std::cout, suite, options, style);
+    purrvale::check::write_timing(std::cout,
+                                  std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - started),
+                                  own_processor_time());
 
     bool written = true;
     if (!json_path.empty() && !purrvale::check::write_json_report(json_path, suite, options)) {

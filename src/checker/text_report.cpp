@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "checker/judgement.hpp"
 #include "checker/text_difference.hpp"
 
 namespace purrvale::check {
@@ -123,6 +124,12 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
         << " named checks and " << suite.random.size() - agreeing << " of " << suite.random.size()
         << " random sessions. To repeat them: purrvale-check --seed " << options.seed
         << " --sessions " << options.sessions << " -- " << program_text(options.program) << '\n';
+}
+
+void write_timing(std::ostream& out, std::chrono::milliseconds took,
+                  std::chrono::milliseconds own_processor_time) {
+    out << "Took " << seconds_text(took) << "; the checker's own work used "
+        << seconds_text(own_processor_time) << " of processor time.\n";
 }
 
 }  // namespace purrvale::check

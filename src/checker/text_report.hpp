@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ostream>
 
 #include "checker/check_suite.hpp"
@@ -18,5 +19,10 @@ void write_heading(std::ostream& out, const CheckOptions& options, std::size_t n
 // shrunk first failure, and the overall result.
 void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
                   const ReportStyle& style);
+
+// How long the whole check took, and how much processor time the checker itself used for
+// generating, expecting, comparing and shrinking, beside the programs it ran.
+void write_timing(std::ostream& out, std::chrono::milliseconds took,
+                  std::chrono::milliseconds own_processor_time);
 
 }  // namespace purrvale::check
