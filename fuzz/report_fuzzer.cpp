@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = bytes.find('\0');
     const std::string_view typed = bytes.substr(0, split);
     purrvale::check::RunReport run;
-    run.out = split == std::string_view::npos ? std::string() : std::string(bytes.substr(split + 1));
+    run.out =
+        split == std::string_view::npos ? std::string() : std::string(bytes.substr(split + 1));
     run.end.exit_status = 0;
-    for (const auto details : {purrvale::check::DetailsMode::on, purrvale::check::DetailsMode::off}) {
+    for (const auto details :
+         {purrvale::check::DetailsMode::on, purrvale::check::DetailsMode::off}) {
         const purrvale::check::Judgement judgement =
             purrvale::check::judge(typed, run, details, std::chrono::milliseconds(2000));
         if (judgement.difference) {

@@ -2,6 +2,7 @@
 // everywhere; the student's version with one fault must be caught by the check meant for it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "checker/check_suite.hpp"
@@ -68,6 +69,10 @@ struct FaultCase {
     const char* hint;   // a part of its hint, or empty
     bool random_sessions_show_it;
 };
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& fault) {
+    return out << fault.candidate;
+}
 
 class FaultyVersion : public ::testing::TestWithParam<FaultCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ struct RulesCase {
     Session session;
     bool fixed;
 };
+
+std::ostream& operator<<(std::ostream& out, const RulesCase& c) {
+    return out << c.what;
+}
 
 class OutputIsFixed : public ::testing::TestWithParam<RulesCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct HintCase {
     std::string actual;
     const char* hint;  // a part of the hint
 };
+
+std::ostream& operator<<(std::ostream& out, const HintCase& c) {
+    return out << c.what;
+}
 
 class Hints : public ::testing::TestWithParam<HintCase> {};
 
