@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <numeric>
 #include <vector>
 
 namespace purrvale::check {
@@ -67,11 +68,8 @@ std::optional<std::int64_t> digits_value(std::string_view digits) {
         !std::all_of(digits.begin(), digits.end(), is_digit)) {
         return std::nullopt;
     }
-    std::int64_t value = 0;
-    for (const char c : digits) {
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return std::accumulate(digits.begin(), digits.end(), std::int64_t{0},
+                           [](std::int64_t value, char c) { return value * 10 + (c - '0'); });
 }
 
 // The amounts of money in a line, in cents ("  7.00" and "-4.40" alike).
