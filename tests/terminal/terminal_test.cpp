@@ -14,7 +14,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,11 @@ public:
     static Session on_terminal() {
         Session session;
         const pid_t pid = forkpty(&session.to_program_, nullptr, nullptr, nullptr);
+        if (pid < 0) {
+            ADD_FAILURE() << "no pseudo-terminal for the program: " << std::strerror(errno)
+                          << " (is /dev/pts mounted?)";
+            return session;
+        }
         if (pid == 0) {
             termios settings{};
             tcgetattr(STDIN_FILENO, &settings);
@@ -166,6 +173,9 @@ private:
     Session() = default;
 
     bool exited() {
+        if (pid_ <= 0) {
+            return true;  // it never started
+        }
         if (!exit_status_) {
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -176,6 +186,9 @@ private:
     }
 
     bool read_more(Clock::time_point deadline) {
+        if (from_program_ < 0) {
+            return false;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= 0ms) {
