@@ -146,7 +146,8 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
         },
         options.shrink_limits);
     ShrinkReport report;
-    report.result = shrunk.session == sessions[index] || !last_failure ? *failing : *last_failure;
+    // Every failing candidate is taken, so the last one run is the shrunk session.
+    report.result = last_failure ? *last_failure : *failing;
     report.result.name = name;
     report.session_number = index + 1;
     report.steps_before = sessions[index].steps.size();

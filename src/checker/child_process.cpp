@@ -196,7 +196,7 @@ void Descriptor::close() {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, RunningGroups& groups,
                            std::size_t output_cap)
-    : groups_(groups), output_cap_(output_cap) {
+    : groups_(groups), output_cap_(output_cap), read_buffer_(read_chunk) {
     std::vector<std::string> words = argv;  // posix_spawn takes them as char*
     std::vector<char*> arguments(words.size() + 1, nullptr);
     std::transform(words.begin(), words.end(), arguments.begin(),
@@ -310,11 +310,9 @@ void ChildProcess::write_input() {
 
 void ChildProcess::read_output(Descriptor& descriptor, std::string& text) {
     for (;;) {
-        const std::size_t had = text.size();
-        text.resize(had + read_chunk);
-        const ssize_t count = read(descriptor.get(), text.data() + had, read_chunk);
-        text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        const ssize_t count = read(descriptor.get(), read_buffer_.data(), read_buffer_.size());
         if (count > 0) {
+            text.append(read_buffer_.data(), static_cast<std::size_t>(count));
             if (out_.size() + err_.size() > output_cap_) {
                 capped_ = true;
                 return;

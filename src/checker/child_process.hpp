@@ -122,6 +122,7 @@ private:
     bool input_refused_ = false;
     bool reaped_ = false;
     bool capped_ = false;
+    std::vector<char> read_buffer_;  // made once, so that no read clears a buffer first
     std::string out_;
     std::string err_;
     ProcessEnd end_;

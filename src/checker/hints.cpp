@@ -8,6 +8,8 @@
 #include <numeric>
 #include <vector>
 
+#include "common/number_scan.hpp"
+
 namespace purrvale::check {
 namespace {
 
@@ -55,10 +57,6 @@ std::string first_of(std::initializer_list<std::string> hints) {
 
 std::string without_line_end(std::string_view line) {
     return std::string(line.substr(0, line.size() - (line.empty() || line.back() != '\n' ? 0 : 1)));
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // The value of a run of digits, when it has few enough to be an amount the shop can show.

@@ -30,26 +30,6 @@ constexpr int all_agree = 0;
 constexpr int some_differ = 1;
 constexpr int could_not_run = 2;
 
-// Whether `program` names a file that can be run, directly or found on PATH, as a shell would.
-bool can_run(const std::string& program) {
-    if (program.find('/') != std::string::npos) {
-        return access(program.c_str(), X_OK) == 0;
-    }
-    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): before any thread
-    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= directories.size();) {
-        std::size_t end = directories.find(':', start);
-        end = end == std::string::npos ? directories.size() : end;
-        const std::string directory = directories.substr(start, end - start);
-        const std::string candidate = (directory.empty() ? "." : directory) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 // Interrupted, the checker stops every program it has running before it ends. The signals are
 // taken by one thread of their own, so no other thread is ever interrupted.
 void stop_programs_on_interrupt(purrvale::check::RunningGroups& groups) {
@@ -140,11 +120,6 @@ int check_program(int argc, char** argv) {
         return app.exit(error) == 0 ? all_agree : could_not_run;
     }
 
-    if (!can_run(options.program.front())) {
-        std::cerr << "purrvale-check: cannot run " << options.program.front()
-                  << ": no such program, or it is not executable\n";
-        return could_not_run;
-    }
     options.seed = seed ? *seed : std::random_device{}() * 0x100000000ULL + std::random_device{}();
     options.details = details == "on"    ? DetailsMode::on
                       : details == "off" ? DetailsMode::off

@@ -215,10 +215,7 @@ void Generator::add_random_order_step() {
 
 // Adds what brings a basket of nothing negative to exactly `total`, when some basket can.
 void Generator::reach_total(std::int64_t total) {
-    const Basket start = basket_;
-    const std::int64_t now = start[0] * cat_food_price_cents + start[1] * cat_litter_price_cents +
-                             start[2] * cat_toys_price_cents;
-    const std::int64_t wanted = total - now;
+    const std::int64_t wanted = total - basket_total_cents(basket_[0], basket_[1], basket_[2]);
     for (std::int64_t toys = 0; wanted >= 0 && toys * cat_toys_price_cents <= wanted; ++toys) {
         for (std::int64_t food = 0; food <= 40; ++food) {
             const std::int64_t rest =
@@ -320,9 +317,7 @@ Session Generator::session() {
     ending.before = before_step(session_.steps.empty());
     ending.letter = either_case(quits ? 'q' : 'c');
     session_.steps.push_back(ending);
-    const std::int64_t total = basket_[0] * cat_food_price_cents +
-                               basket_[1] * cat_litter_price_cents +
-                               basket_[2] * cat_toys_price_cents;
+    const std::int64_t total = basket_total_cents(basket_[0], basket_[1], basket_[2]);
     if (!quits && total > 0) {
         add_payments(static_cast<std::int32_t>(total));
     }

@@ -9,9 +9,12 @@
 #include "common/console_output.hpp"
 #include "common/decimal_reader.hpp"
 #include "common/integer_reader.hpp"
+#include "common/memory_console.hpp"
 #include "common/memory_streams.hpp"
+#include "common/number_scan.hpp"
 #include "common/white_space.hpp"
 #include "ordering/basket_statement.hpp"
+#include "ordering/order_dialogue.hpp"
 #include "payment/minimum_payment.hpp"
 #include "payment/repayment_schedule.hpp"
 #include "payment/typed_amount.hpp"
@@ -22,20 +25,9 @@ namespace {
 constexpr std::size_t max_significant_digits = 10;
 constexpr std::size_t max_decimal_places = 4;
 
-// The shop's own readers, run on one answer's text.
-struct TextConsole {
-    explicit TextConsole(std::string_view text) : source(text), out(sink), in(source, out) {}
-
-    bool all_taken() { return in.peek() == ConsoleInput::end_of_input; }
-
-    MemorySource source;
-    MemorySink sink;
-    ConsoleOutput out;
-    ConsoleInput in;
-};
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
+// The shop's own readers, run on one answer's text, leave nothing unread.
+bool all_taken(MemoryConsole& console) {
+    return console.in.peek() == ConsoleInput::end_of_input;
 }
 
 bool is_printable_command(char c) {
@@ -153,10 +145,8 @@ std::optional<OrderEnd> order_end(const std::vector<Step>& steps) {
                 if (!amount) {
                     return std::nullopt;
                 }
-                const char code = static_cast<char>(step.code | 0x20);
-                const std::size_t product = code == 'f' ? 0 : code == 'l' ? 1 : code == 't' ? 2 : 3;
-                if (product < basket.size()) {
-                    basket[product] +=
+                if (const std::optional<std::size_t> product = product_index(step.code)) {
+                    basket[*product] +=
                         step.kind == StepKind::add ? *amount : -std::int64_t{*amount};
                     if (!basket_fits_in_cents(basket[0], basket[1], basket[2])) {
                         return std::nullopt;
@@ -166,9 +156,7 @@ std::optional<OrderEnd> order_end(const std::vector<Step>& steps) {
             }
             case StepKind::checkout:
                 if (std::none_of(basket.begin(), basket.end(), [](auto q) { return q < 0; })) {
-                    const std::int64_t total = basket[0] * cat_food_price_cents +
-                                               basket[1] * cat_litter_price_cents +
-                                               basket[2] * cat_toys_price_cents;
+                    const std::int64_t total = basket_total_cents(basket[0], basket[1], basket[2]);
                     return OrderEnd{i + 1, static_cast<std::int32_t>(total)};
                 }
                 break;
@@ -216,9 +204,9 @@ std::optional<std::int32_t> amount_value(std::string_view text) {
     if (text.size() == sign || !std::all_of(text.begin() + sign, text.end(), is_digit)) {
         return std::nullopt;
     }
-    TextConsole console(text);
+    MemoryConsole console(text);
     std::int32_t value = 0;
-    if (read_integer(console.in, value) != ReadStatus::stored || !console.all_taken()) {
+    if (read_integer(console.in, value) != ReadStatus::stored || !all_taken(console)) {
         return std::nullopt;
     }
     return value;
@@ -228,9 +216,9 @@ std::optional<std::int32_t> payment_cents(std::string_view text) {
     if (!is_plain_decimal(text)) {
         return std::nullopt;
     }
-    TextConsole console(text);
+    MemoryConsole console(text);
     DecimalNumber number;
-    if (read_decimal(console.in, number) != ReadStatus::stored || !console.all_taken()) {
+    if (read_decimal(console.in, number) != ReadStatus::stored || !all_taken(console)) {
         return std::nullopt;
     }
     const std::int32_t cents = cents_from_dollars(number);

@@ -18,7 +18,7 @@ void finish_run(ChildProcess& child, Clock::time_point deadline, RunReport& repo
         report.left_processes = child.stop_lingering();
     } else {
         report.output_capped = child.output_capped();
-        report.timed_out = !report.output_capped;
+        report.timed_out = !report.output_capped && !report.stopped_reading;
         child.stop();
     }
     // Whatever was already in the pipes when the group was stopped.
@@ -51,9 +51,6 @@ RunReport run_with_input(const std::vector<std::string>& argv, std::string_view 
     }
     finish_run(child, report.stopped_reading ? Clock::now() : Clock::now() + limits.timeout,
                report);
-    if (report.stopped_reading) {
-        report.timed_out = false;
-    }
     return report;
 }
 

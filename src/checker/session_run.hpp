@@ -34,7 +34,9 @@ RunReport run_with_input(const std::vector<std::string>& argv, std::string_view 
                          const RunLimits& limits, RunningGroups& groups);
 
 // Waits until `deadline` for the program to end by itself, then collects what it wrote and
-// stops whatever is left of it. Used by the runs above and by checks that type line by line.
+// stops whatever is left of it. A program still running then has timed out, unless the report
+// already says that it stopped reading. Used by the runs above and by checks that type line by
+// line.
 void finish_run(ChildProcess& child, Clock::time_point deadline, RunReport& report);
 
 }  // namespace purrvale::check

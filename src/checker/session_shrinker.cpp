@@ -126,9 +126,9 @@ std::vector<Session> smaller_sessions(const Session& session) {
                 smaller_amount.steps[i].amount = std::to_string(smaller);
                 tried.push_back(smaller_amount);
             }
-            Session known_code = session;
-            known_code.steps[i].code = 'x';
-            tried.push_back(known_code);
+            Session plain_code = session;
+            plain_code.steps[i].code = 'x';
+            tried.push_back(plain_code);
         }
         if (step.kind == StepKind::payment) {
             Session plain_payment = session;

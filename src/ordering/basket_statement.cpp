@@ -46,10 +46,15 @@ bool basket_fits_in_cents(std::int64_t food, std::int64_t litter, std::int64_t t
            fits_int32(lines.food + lines.litter + lines.toys);
 }
 
+std::int64_t basket_total_cents(std::int64_t food, std::int64_t litter, std::int64_t toys) {
+    const LineAmounts lines = price_lines(food, litter, toys);
+    return lines.food + lines.litter + lines.toys;
+}
+
 std::int32_t show_basket(ConsoleOutput& out, std::int32_t food, std::int32_t litter,
                          std::int32_t toys) {
     const LineAmounts lines = price_lines(food, litter, toys);
-    const std::int64_t total_cents = lines.food + lines.litter + lines.toys;
+    const std::int64_t total_cents = basket_total_cents(food, litter, toys);
 
     out.write("Your shopping basket contains:\n");
     write_item_line(out, food, " cat food   $", lines.food);

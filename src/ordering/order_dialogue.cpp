@@ -32,22 +32,6 @@ constexpr std::string_view cancelled = "\nOrder cancelled.  Please visit Purrval
 // Quantities of cat food, cat litter and cat toys, in that order.
 using Basket = std::array<std::int32_t, 3>;
 
-std::optional<std::size_t> product_index(char code) {
-    switch (code) {
-        case 'F':
-        case 'f':
-            return 0;
-        case 'L':
-        case 'l':
-            return 1;
-        case 'T':
-        case 't':
-            return 2;
-        default:
-            return std::nullopt;
-    }
-}
-
 enum class Input { available, ended };
 
 // Add (direction +1) or delete (direction -1): the product code and the amount are read before
@@ -92,6 +76,22 @@ std::int32_t cancel_order(ConsoleOutput& out) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> product_index(char code) {
+    switch (code) {
+        case 'F':
+        case 'f':
+            return 0;
+        case 'L':
+        case 'l':
+            return 1;
+        case 'T':
+        case 't':
+            return 2;
+        default:
+            return std::nullopt;
+    }
+}
 
 std::int32_t take_order(ConsoleInput& in, ConsoleOutput& out) {
     Basket basket{};

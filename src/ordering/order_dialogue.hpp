@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "common/console_input.hpp"
 #include "common/console_output.hpp"
 
 namespace purrvale {
+
+// The basket position of a product code: 0 for cat food ('F' or 'f'), 1 for cat litter, 2 for
+// cat toys; nothing for any other character.
+std::optional<std::size_t> product_index(char code);
 
 // Runs the order dialogue: greets the customer, then takes add, delete, checkout and quit
 // commands, with the basket statement after each but quit. Returns the total of the final

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console_fixture.hpp"
+#include "common/memory_console.hpp"
 
 namespace purrvale {
 namespace {
@@ -22,7 +22,7 @@ class BasketStatement : public ::testing::TestWithParam<StatementCase> {};
 
 TEST_P(BasketStatement, PricesTheBasketAndReturnsItsTotal) {
     const StatementCase& c = GetParam();
-    testing::MemoryConsole console("");
+    MemoryConsole console("");
     EXPECT_EQ(show_basket(console.out, c.food, c.litter, c.toys), c.total);
     EXPECT_EQ(console.written(), std::string("Your shopping basket contains:\n") + c.lines);
 }

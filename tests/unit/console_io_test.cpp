@@ -7,13 +7,11 @@
 #include "common/char_reader.hpp"
 #include "common/console_input.hpp"
 #include "common/console_output.hpp"
+#include "common/memory_console.hpp"
 #include "common/memory_streams.hpp"
-#include "console_fixture.hpp"
 
 namespace purrvale {
 namespace {
-
-using testing::MemoryConsole;
 
 // Hands over one line per read, like a terminal, and records what had been written out by
 // the time each read would have waited.

@@ -5,12 +5,10 @@
 
 #include "common/decimal_reader.hpp"
 #include "common/integer_reader.hpp"
-#include "console_fixture.hpp"
+#include "common/memory_console.hpp"
 
 namespace purrvale {
 namespace {
-
-using testing::MemoryConsole;
 
 struct IntegerReadCase {
     const char* typed;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console_fixture.hpp"
+#include "common/memory_console.hpp"
 
 namespace purrvale {
 namespace {
@@ -22,7 +22,7 @@ class TakeOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(TakeOrder, ReturnsTheCheckedOutTotal) {
     const OrderCase& c = GetParam();
-    testing::MemoryConsole console(c.typed);
+    MemoryConsole console(c.typed);
     EXPECT_EQ(take_order(console.in, console.out), c.total);
     EXPECT_EQ(console.unread(), c.unread);
 }
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TakeOrder, EndOfInputAtEveryReadCancelsTheOrder) {
     for (const char* typed : {"", "  \n", "a", "a ", "a f", "a f -", "d\nx\n", "x"}) {
-        testing::MemoryConsole console(typed);
+        MemoryConsole console(typed);
         EXPECT_EQ(take_order(console.in, console.out), 0) << typed;
         const std::string written = console.written();
         ASSERT_GE(written.size(), std::string(cancelled).size());
@@ -52,7 +52,7 @@ TEST(TakeOrder, EndOfInputAtEveryReadCancelsTheOrder) {
 }
 
 TEST(TakeOrder, RefusedChangesLeaveTheBasketAndSayWhy) {
-    testing::MemoryConsole console("a t 5368709 a t 1 d t -1 a f 2147483648 a f - c");
+    MemoryConsole console("a t 5368709 a t 1 d t -1 a f 2147483648 a f - c");
     EXPECT_EQ(take_order(console.in, console.out), 2147483600);
     const std::string written = console.written();
     const std::string limits =

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console_fixture.hpp"
+#include "common/memory_console.hpp"
 
 namespace purrvale {
 namespace {
@@ -20,7 +20,7 @@ class PlanPayments : public ::testing::TestWithParam<DialogueCase> {};
 
 TEST_P(PlanPayments, AsksUntilThePaymentIsEnough) {
     const DialogueCase& c = GetParam();
-    testing::MemoryConsole console(c.typed);
+    MemoryConsole console(c.typed);
     plan_payments(console.in, console.out, c.total, false);
     EXPECT_EQ(console.written(), c.written);
     EXPECT_EQ(console.unread(), c.unread);
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{0, "5\n", "", "5\n"}, DialogueCase{-50, "5\n", "", "5\n"}));
 
 TEST(PlanPayments, EachLineOfTextIsRefusedOnceAndZeroXTenTwice) {
-    testing::MemoryConsole console("$5 and more\n0x10\n5\n");
+    MemoryConsole console("$5 and more\n0x10\n5\n");
     plan_payments(console.in, console.out, 1000, false);
     const std::string written = console.written();
     std::size_t refusals = 0;

@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "console_fixture.hpp"
+#include "common/memory_console.hpp"
 
 namespace purrvale {
 namespace {
-
-using testing::MemoryConsole;
 
 std::string line(const char* interest, const char* principal, const char* balance) {
     return std::string("interest = ") + interest + ", principle = " + principal +

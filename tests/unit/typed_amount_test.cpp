@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/decimal_reader.hpp"
-#include "console_fixture.hpp"
+#include "common/memory_console.hpp"
 
 namespace purrvale {
 namespace {
@@ -18,7 +18,7 @@ struct CentsCase {
 class CentsFromDollars : public ::testing::TestWithParam<CentsCase> {};
 
 TEST_P(CentsFromDollars, IsExactInDecimalTerms) {
-    testing::MemoryConsole console(GetParam().typed);
+    MemoryConsole console(GetParam().typed);
     DecimalNumber typed;
     ASSERT_EQ(read_decimal(console.in, typed), ReadStatus::stored);
     EXPECT_EQ(cents_from_dollars(typed), GetParam().cents);
@@ -50,7 +50,7 @@ TEST(CentsFromDollars, TwoDecimalAmountsAreExactAcrossTheRange) {
             std::string text = (value < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." +
                                std::to_string(magnitude % 100 / 10) +
                                std::to_string(magnitude % 10);
-            testing::MemoryConsole console(text);
+            MemoryConsole console(text);
             DecimalNumber typed;
             ASSERT_EQ(read_decimal(console.in, typed), ReadStatus::stored);
             ASSERT_EQ(cents_from_dollars(typed), value) << text;

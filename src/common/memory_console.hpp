@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,9 +9,10 @@
 #include "common/console_output.hpp"
 #include "common/memory_streams.hpp"
 
-namespace purrvale::testing {
+namespace purrvale {
 
-// A console on memory: `typed` is the whole input, handed over `chunk` bytes per read.
+// A console on memory, for running the dialogues away from the process's own streams:
+// `typed` is the whole input, handed over `chunk` bytes per read.
 struct MemoryConsole {
     explicit MemoryConsole(std::string_view typed, std::size_t chunk = 4096)
         : source(typed, chunk), out(sink), in(source, out) {}
@@ -36,4 +38,4 @@ struct MemoryConsole {
     ConsoleInput in;
 };
 
-}  // namespace purrvale::testing
+}  // namespace purrvale
