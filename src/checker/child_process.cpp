@@ -32,18 +32,13 @@ constexpr std::size_t read_chunk = std::size_t{64} * 1024;
 constexpr milliseconds exit_poll_interval{1};
 constexpr milliseconds longest_poll{10};
 
-// Where pipes cannot be made close-on-exec at once, they are made and the program started under
-// one lock, so that no program started by another thread inherits one in the moment before.
-#if defined(__linux__)
-constexpr bool pipes_close_on_exec_at_once = true;
-#else
-constexpr bool pipes_close_on_exec_at_once = false;
-#endif
-
-std::unique_lock<std::mutex> lock_for_spawning() {
+// Programs are started one at a time, their pipes made under the same lock. A program being
+// started holds a copy of every descriptor the checker has open until it execs; started
+// together, one would hold the other's output pipe open, and that program's output would not
+// end when it does.
+std::mutex& spawn_mutex() {
     static std::mutex mutex;
-    return pipes_close_on_exec_at_once ? std::unique_lock<std::mutex>()
-                                       : std::unique_lock<std::mutex>(mutex);
+    return mutex;
 }
 
 std::string error_text(int error) {
@@ -66,19 +61,12 @@ char** environment() {
 
 Pipe make_pipe() {
     std::array<int, 2> ends{};
-#if defined(__linux__)
-    const int made = pipe2(ends.data(), O_CLOEXEC);
-#else
-    const int made = pipe(ends.data());
-#endif
-    if (made != 0) {
+    if (pipe(ends.data()) != 0) {
         throw StartError("cannot make a pipe: " + error_text(errno));
     }
     Pipe pipe{Descriptor(ends[0]), Descriptor(ends[1])};
-    if (!pipes_close_on_exec_at_once) {
-        for (const int end : ends) {
-            fcntl(end, F_SETFD, FD_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
-        }
+    for (const int end : ends) {
+        fcntl(end, F_SETFD, FD_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
     }
     return pipe;
 }
@@ -202,8 +190,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, RunningGroups& 
     std::transform(words.begin(), words.end(), arguments.begin(),
                    [](std::string& word) { return word.data(); });
 
-    // cppcheck-suppress unreadVariable ; held while the pipes are made and the program started
-    const std::unique_lock<std::mutex> lock = lock_for_spawning();
+    const std::lock_guard<std::mutex> lock(spawn_mutex());
     Pipe input = make_pipe();
     Pipe output = make_pipe();
     Pipe errors = make_pipe();
