@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -105,10 +106,27 @@ RunResult run_program(const fs::path& input) {
     return result;
 }
 
+// About one run in a thousand under Wine ends with a non-zero status before the program has
+// written a byte, whichever transcript it is. The program always writes its heading first, so
+// that is Wine's failure, not the program's: such a run is tried again, and the log says so.
+RunResult run_transcript(const fs::path& input) {
+    RunResult result = run_program(input);
+    constexpr int wine_retries = 2;
+    for (int retry = 0; on_windows && retry < wine_retries; ++retry) {
+        if (result.exit_status == 0 || !result.out.empty() || !result.err.empty()) {
+            break;
+        }
+        std::cerr << "Wine ended the run with status " << result.exit_status
+                  << " before the program wrote anything; running it again.\n";
+        result = run_program(input);
+    }
+    return result;
+}
+
 class Transcript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, OutputMatchesExactly) {
-    const RunResult result = run_program(transcript_path(GetParam(), ".in"));
+    const RunResult result = run_transcript(transcript_path(GetParam(), ".in"));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, expected_output(GetParam()));
