@@ -27,6 +27,8 @@ struct LineAmounts {
     std::int64_t food;
     std::int64_t litter;
     std::int64_t toys;
+
+    [[nodiscard]] constexpr std::int64_t total() const { return food + litter + toys; }
 };
 
 constexpr LineAmounts price_lines(std::int64_t food, std::int64_t litter, std::int64_t toys) {
@@ -42,19 +44,17 @@ bool basket_fits_in_cents(std::int64_t food, std::int64_t litter, std::int64_t t
     }
     const LineAmounts lines = price_lines(food, litter, toys);
     return fits_int32(lines.food) && fits_int32(lines.litter) && fits_int32(lines.toys) &&
-           fits_int32(lines.food + lines.litter) &&
-           fits_int32(lines.food + lines.litter + lines.toys);
+           fits_int32(lines.food + lines.litter) && fits_int32(lines.total());
 }
 
 std::int64_t basket_total_cents(std::int64_t food, std::int64_t litter, std::int64_t toys) {
-    const LineAmounts lines = price_lines(food, litter, toys);
-    return lines.food + lines.litter + lines.toys;
+    return price_lines(food, litter, toys).total();
 }
 
 std::int32_t show_basket(ConsoleOutput& out, std::int32_t food, std::int32_t litter,
                          std::int32_t toys) {
     const LineAmounts lines = price_lines(food, litter, toys);
-    const std::int64_t total_cents = basket_total_cents(food, litter, toys);
+    const std::int64_t total_cents = lines.total();
 
     out.write("Your shopping basket contains:\n");
     write_item_line(out, food, " cat food   $", lines.food);
