@@ -106,18 +106,24 @@ RunResult run_program(const fs::path& input) {
     return result;
 }
 
-// About one run in a thousand under Wine ends with a non-zero status before the program has
-// written a byte, whichever transcript it is. The program always writes its heading first, so
-// that is Wine's failure, not the program's: such a run is tried again, and the log says so.
+// Wine can still fail a run on its own: with a non-zero status and nothing on either stream,
+// when the program always writes its heading first, or with its client's error on standard
+// error, which the program never writes to. Such a run is tried again, and the log says so; a
+// program that fails like that every time still fails.
+bool wine_failed(const RunResult& result) {
+    const bool silent = result.out.empty() && result.err.empty();
+    const bool client_error = result.err.rfind("wine client error:", 0) == 0;
+    return on_windows && result.exit_status != 0 && (silent || client_error);
+}
+
 RunResult run_transcript(const fs::path& input) {
     RunResult result = run_program(input);
     constexpr int wine_retries = 2;
-    for (int retry = 0; on_windows && retry < wine_retries; ++retry) {
-        if (result.exit_status == 0 || !result.out.empty() || !result.err.empty()) {
-            break;
-        }
-        std::cerr << "Wine ended the run with status " << result.exit_status
-                  << " before the program wrote anything; running it again.\n";
+    for (int retry = 0; retry < wine_retries && wine_failed(result); ++retry) {
+        std::cerr << "Wine failed the run with status " << result.exit_status << " ("
+                  << (result.err.empty() ? "no output"
+                                         : result.err.substr(0, result.err.find('\n')))
+                  << "); running it again.\n";
         result = run_program(input);
     }
     return result;
