@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "checker/judgement.hpp"
-#include "checker/text_difference.hpp"
+#include "checker/judging/judgement.hpp"
+#include "checker/judging/text_difference.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

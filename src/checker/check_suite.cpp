@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "checker/named_checks.hpp"
-#include "checker/session_generator.hpp"
-#include "checker/watched_run.hpp"
+#include "checker/running/watched_run.hpp"
+#include "checker/sessions/named_checks.hpp"
+#include "checker/sessions/session_generator.hpp"
 
 namespace purrvale::check {
 namespace {

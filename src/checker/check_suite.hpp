@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "checker/child_process.hpp"
-#include "checker/judgement.hpp"
-#include "checker/session.hpp"
-#include "checker/session_run.hpp"
-#include "checker/session_shrinker.hpp"
+#include "checker/judging/judgement.hpp"
+#include "checker/running/child_process.hpp"
+#include "checker/running/session_run.hpp"
+#include "checker/sessions/session.hpp"
+#include "checker/sessions/session_shrinker.hpp"
 
 namespace purrvale::check {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "checker/check_suite.hpp"
-#include "checker/json_report.hpp"
-#include "checker/kept_files.hpp"
-#include "checker/named_checks.hpp"
-#include "checker/text_report.hpp"
+#include "checker/reports/json_report.hpp"
+#include "checker/reports/kept_files.hpp"
+#include "checker/reports/text_report.hpp"
+#include "checker/sessions/named_checks.hpp"
 
 namespace {
 

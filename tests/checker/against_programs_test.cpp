@@ -6,7 +6,7 @@
 #include <string>
 
 #include "checker/check_suite.hpp"
-#include "checker/session_rules.hpp"
+#include "checker/sessions/session_rules.hpp"
 
 namespace purrvale::check {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "checker/named_checks.hpp"
-#include "checker/session_run.hpp"
+#include "checker/running/session_run.hpp"
+#include "checker/sessions/named_checks.hpp"
 
 namespace purrvale::check {
 namespace {

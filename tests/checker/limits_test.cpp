@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "checker/judgement.hpp"
-#include "checker/session_run.hpp"
+#include "checker/judging/judgement.hpp"
+#include "checker/running/session_run.hpp"
 
 namespace purrvale::check {
 namespace {

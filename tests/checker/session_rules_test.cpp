@@ -1,4 +1,4 @@
-#include "checker/session_rules.hpp"
+#include "checker/sessions/session_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "checker/expected_output.hpp"
-#include "checker/named_checks.hpp"
-#include "checker/session_generator.hpp"
+#include "checker/judging/expected_output.hpp"
+#include "checker/sessions/named_checks.hpp"
+#include "checker/sessions/session_generator.hpp"
 
 namespace purrvale::check {
 namespace {

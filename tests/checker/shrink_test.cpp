@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "checker/expected_output.hpp"
-#include "checker/session_generator.hpp"
-#include "checker/session_rules.hpp"
-#include "checker/session_shrinker.hpp"
+#include "checker/judging/expected_output.hpp"
+#include "checker/sessions/session_generator.hpp"
+#include "checker/sessions/session_rules.hpp"
+#include "checker/sessions/session_shrinker.hpp"
 
 namespace purrvale::check {
 namespace {

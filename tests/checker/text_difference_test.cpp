@@ -1,4 +1,4 @@
-#include "checker/text_difference.hpp"
+#include "checker/judging/text_difference.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/hints.hpp"
+#include "checker/judging/hints.hpp"
 
 namespace purrvale::check {
 namespace {

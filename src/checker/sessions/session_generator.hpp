@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "checker/session.hpp"
+#include "checker/sessions/session.hpp"
 
 namespace purrvale::check {
 

@@ -1,4 +1,4 @@
-#include "checker/session_shrinker.hpp"
+#include "checker/sessions/session_shrinker.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "checker/session_rules.hpp"
+#include "checker/sessions/session_rules.hpp"
 #include "common/money_display.hpp"
 #include "payment/minimum_payment.hpp"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/child_process.hpp"
+#include "checker/running/child_process.hpp"
 
 namespace purrvale::check {
 

@@ -1,4 +1,4 @@
-#include "checker/child_process.hpp"
+#include "checker/running/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

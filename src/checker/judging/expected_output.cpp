@@ -1,4 +1,4 @@
-#include "checker/expected_output.hpp"
+#include "checker/judging/expected_output.hpp"
 
 #include "app/visit.hpp"
 #include "common/memory_console.hpp"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "checker/child_process.hpp"
-#include "checker/named_checks.hpp"
-#include "checker/session_run.hpp"
+#include "checker/running/child_process.hpp"
+#include "checker/running/session_run.hpp"
+#include "checker/sessions/named_checks.hpp"
 
 namespace purrvale::check {
 

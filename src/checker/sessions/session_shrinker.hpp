@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "checker/session.hpp"
+#include "checker/sessions/session.hpp"
 
 namespace purrvale::check {
 

@@ -1,4 +1,4 @@
-#include "checker/session_generator.hpp"
+#include "checker/sessions/session_generator.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "checker/session_rules.hpp"
+#include "checker/sessions/session_rules.hpp"
 #include "common/money_display.hpp"
 #include "ordering/basket_statement.hpp"
 #include "payment/minimum_payment.hpp"

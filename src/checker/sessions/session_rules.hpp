@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/session.hpp"
+#include "checker/sessions/session.hpp"
 
 namespace purrvale::check {
 

@@ -1,9 +1,9 @@
-#include "checker/judgement.hpp"
+#include "checker/judging/judgement.hpp"
 
 #include <cstring>
 
-#include "checker/expected_output.hpp"
-#include "checker/hints.hpp"
+#include "checker/judging/expected_output.hpp"
+#include "checker/judging/hints.hpp"
 
 namespace purrvale::check {
 namespace {

@@ -1,4 +1,4 @@
-#include "checker/json_report.hpp"
+#include "checker/reports/json_report.hpp"
 
 #include <algorithm>
 #include <fstream>

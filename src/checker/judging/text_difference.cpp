@@ -1,4 +1,4 @@
-#include "checker/text_difference.hpp"
+#include "checker/judging/text_difference.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "checker/named_checks.hpp"
+#include "checker/sessions/named_checks.hpp"
 
 namespace purrvale::check {
 

@@ -1,4 +1,4 @@
-#include "checker/session_run.hpp"
+#include "checker/running/session_run.hpp"
 
 namespace purrvale::check {
 namespace {

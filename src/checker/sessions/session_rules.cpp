@@ -1,4 +1,4 @@
-#include "checker/session_rules.hpp"
+#include "checker/sessions/session_rules.hpp"
 
 #include <algorithm>
 #include <array>

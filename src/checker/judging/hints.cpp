@@ -1,4 +1,4 @@
-#include "checker/hints.hpp"
+#include "checker/judging/hints.hpp"
 
 #include <algorithm>
 #include <array>

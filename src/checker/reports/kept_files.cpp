@@ -1,4 +1,4 @@
-#include "checker/kept_files.hpp"
+#include "checker/reports/kept_files.hpp"
 
 #include <algorithm>
 #include <filesystem>

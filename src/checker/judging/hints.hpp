@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "checker/session_run.hpp"
-#include "checker/text_difference.hpp"
+#include "checker/judging/text_difference.hpp"
+#include "checker/running/session_run.hpp"
 
 namespace purrvale::check {
 

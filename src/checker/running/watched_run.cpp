@@ -1,9 +1,9 @@
-#include "checker/watched_run.hpp"
+#include "checker/running/watched_run.hpp"
 
 #include <chrono>
 
-#include "checker/judgement.hpp"
-#include "checker/text_difference.hpp"
+#include "checker/judging/judgement.hpp"
+#include "checker/judging/text_difference.hpp"
 
 namespace purrvale::check {
 namespace {

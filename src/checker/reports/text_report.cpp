@@ -1,10 +1,10 @@
-#include "checker/text_report.hpp"
+#include "checker/reports/text_report.hpp"
 
 #include <string>
 #include <string_view>
 
-#include "checker/judgement.hpp"
-#include "checker/text_difference.hpp"
+#include "checker/judging/judgement.hpp"
+#include "checker/judging/text_difference.hpp"
 
 namespace purrvale::check {
 namespace {

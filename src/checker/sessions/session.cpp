@@ -1,4 +1,4 @@
-#include "checker/session.hpp"
+#include "checker/sessions/session.hpp"
 
 #include <tuple>
 
