@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +20,7 @@ enum class FailureKind {
     timed_out,
     stopped_reading,
     capped,
+    limit,
     crashed,
     exit_status,
     errors,
@@ -39,6 +42,9 @@ FailureKind failure_kind(const CheckResult& result) {
     if (run.output_capped) {
         return FailureKind::capped;
     }
+    if (run.limits.any()) {
+        return FailureKind::limit;
+    }
     if (run.end.signal) {
         return FailureKind::crashed;
     }
@@ -52,16 +58,16 @@ FailureKind failure_kind(const CheckResult& result) {
 }
 
 CheckResult run_check(const std::string& name, CheckKind kind, const std::string& input,
-                      const CheckOptions& options, RunningGroups& groups) {
+                      const CheckOptions& options, ProgramHost& host) {
     CheckResult result{name, kind, input, {}, {}};
-    result.run = run_with_input(options.program, input, options.limits, groups);
+    result.run = run_with_input(options.program, input, options.limits, host);
     result.judgement = judge(input, result.run, options.details, options.limits.timeout);
     return result;
 }
 
 CheckResult run_watch_check(const WatchCheck& check, const CheckOptions& options,
-                            RunningGroups& groups) {
-    const WatchedRun watched = run_watched(options.program, check, options.limits, groups);
+                            ProgramHost& host) {
+    const WatchedRun watched = run_watched(options.program, check, options.limits, host);
     CheckResult result{check.name, CheckKind::watched, check.input(), watched.run, {}};
     result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
     if (!watched.problem.empty()) {
@@ -72,17 +78,18 @@ CheckResult run_watch_check(const WatchCheck& check, const CheckOptions& options
     return result;
 }
 
-// Runs tasks on worker threads; the first StartError stops the rest and is thrown again here.
+// Runs tasks on worker threads; the first program or sandbox that cannot be started stops the
+// rest, and its error is thrown again here.
 class Workers {
 public:
     void start(const std::function<void()>& work) {
         threads_.emplace_back([this, work] {
             try {
                 work();
-            } catch (const StartError& error) {
+            } catch (const std::runtime_error&) {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 if (!failure_) {
-                    failure_ = error.what();
+                    failure_ = std::current_exception();
                 }
                 stopped_ = true;
             }
@@ -97,7 +104,7 @@ public:
         }
         threads_.clear();
         if (failure_) {
-            throw StartError(*failure_);
+            std::rethrow_exception(failure_);
         }
     }
 
@@ -116,7 +123,7 @@ public:
 private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
-    std::optional<std::string> failure_;
+    std::exception_ptr failure_;
     std::atomic<bool> stopped_{false};
 };
 
@@ -130,6 +137,7 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
         return std::nullopt;
     }
     const auto index = static_cast<std::size_t>(failing - suite.random.begin());
+    const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
     const FailureKind kind = failure_kind(*failing);
     const std::string name = random_session_name(index + 1) + ", shrunk";
     std::optional<CheckResult> last_failure;
@@ -137,7 +145,7 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
         sessions[index],
         [&](const Session& candidate) {
             CheckResult result =
-                run_check(name, CheckKind::random, input_text(candidate), options, groups);
+                run_check(name, CheckKind::random, input_text(candidate), options, *host);
             if (failure_kind(result) != kind) {
                 return false;
             }
@@ -194,7 +202,8 @@ SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups,
     Workers workers;
     for (std::size_t i = 0; i < watched.size(); ++i) {
         workers.start([&, i] {
-            suite.named[named.size() + i] = run_watch_check(watched[i], options, groups);
+            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+            suite.named[named.size() + i] = run_watch_check(watched[i], options, *host);
             finished_one();
         });
     }
@@ -202,14 +211,15 @@ SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups,
     const std::size_t tasks = named.size() + sessions.size();
     for (unsigned job = 0; job < std::max(1U, options.jobs); ++job) {
         workers.start([&] {
+            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
                 if (task < named.size()) {
                     suite.named[task] = run_check(named[task].name, CheckKind::named,
-                                                  named[task].input, options, groups);
+                                                  named[task].input, options, *host);
                 } else {
                     const std::size_t i = task - named.size();
                     suite.random[i] = run_check(random_session_name(i + 1), CheckKind::random,
-                                                input_text(sessions[i]), options, groups);
+                                                input_text(sessions[i]), options, *host);
                 }
                 finished_one();
             }

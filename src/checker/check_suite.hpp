@@ -23,6 +23,7 @@ struct CheckOptions {
     RunLimits limits;
     unsigned jobs = 1;
     ShrinkLimits shrink_limits;
+    SandboxSettings sandbox;
 };
 
 enum class CheckKind { named, watched, random };
@@ -58,7 +59,9 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
 // Runs every named check and the random sessions against the program, `jobs` at a time, with the
 // checks that type line by line alongside (they are idle while they watch), then shrinks the
-// first failing random session. Throws StartError when the program cannot be run.
+// first failing random session. Each job runs its programs in a host of its own, a sandbox
+// unless `options.sandbox` says otherwise. Throws StartError when the program cannot be run,
+// and SandboxUnavailable when no sandbox can be made.
 SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups, const Progress& progress);
 
 // The name of the n-th random session (from 1).

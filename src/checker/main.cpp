@@ -47,6 +47,15 @@ void stop_programs_on_interrupt(purrvale::check::RunningGroups& groups) {
     }).detach();
 }
 
+// One line: why there is no sandbox, how to allow one, and how to go without.
+std::string sandbox_unavailable(const std::string& why) {
+    return "purrvale-check: cannot make a sandbox (" + why +
+           "). It needs Linux with unprivileged user namespaces allowed: as root, "
+           "sysctl -w kernel.unprivileged_userns_clone=1 on Debian, and "
+           "sysctl -w kernel.apparmor_restrict_unprivileged_userns=0 on Ubuntu 24.04 and later. "
+           "Or give --sandbox none to run the programs with your own rights.";
+}
+
 // Processor time this process used itself, not counting the programs it ran.
 std::chrono::milliseconds own_processor_time() {
     rusage usage{};
@@ -113,6 +122,22 @@ int check_program(int argc, char** argv) {
     app.add_option("--keep", keep_directory,
                    "Write each failing session's input, expected and actual output to this folder");
     app.add_option("--save-inputs", inputs_directory, "Write every session's input to this folder");
+    std::string sandbox = "on";
+    app.add_option("--sandbox", sandbox,
+                   "on: every run in a sandbox of its own (Linux; see the README); none: programs "
+                   "run with your own rights")
+        ->check(CLI::IsMember({"on", "none"}))
+        ->capture_default_str();
+    app.add_option("--memory", options.sandbox.memory_mib, "MiB of memory each run may use")
+        ->check(CLI::Range(std::size_t{16}, std::size_t{1} << 20U))
+        ->capture_default_str();
+    app.add_option("--processes", options.sandbox.processes,
+                   "Processes (threads counted) each run may have at a time")
+        ->check(CLI::Range(1U, 4096U))
+        ->capture_default_str();
+    app.add_option("--env", options.sandbox.passed_variables,
+                   "Pass this variable of yours to the program too (besides PATH, LANG and TERM); "
+                   "may be given again");
     app.add_option("program", options.program, "PROGRAM [ARGS...], after --")->required();
     try {
         app.parse(argc, argv);
@@ -125,9 +150,18 @@ int check_program(int argc, char** argv) {
                       : details == "off" ? DetailsMode::off
                                          : DetailsMode::detect;
     options.limits.timeout = std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+    options.sandbox.enabled = sandbox == "on";
 
     purrvale::check::RunningGroups groups;
     stop_programs_on_interrupt(groups);
+    if (options.sandbox.enabled) {
+        try {
+            purrvale::check::make_sandbox(options.sandbox);
+        } catch (const purrvale::check::SandboxUnavailable& error) {
+            std::cerr << sandbox_unavailable(error.what()) << '\n';
+            return could_not_run;
+        }
+    }
 
     const bool on_terminal = isatty(STDOUT_FILENO) != 0;
     const char* no_colour = std::getenv("NO_COLOR");  // NOLINT(concurrency-mt-unsafe)
@@ -148,6 +182,10 @@ int check_program(int argc, char** argv) {
         progress.clear();
         std::cerr << "purrvale-check: cannot run " << options.program.front() << ": "
                   << error.what() << '\n';
+        return could_not_run;
+    } catch (const purrvale::check::SandboxUnavailable& error) {
+        progress.clear();
+        std::cerr << sandbox_unavailable(error.what()) << '\n';
         return could_not_run;
     }
     progress.clear();

@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 RunReport run_checker(std::vector<std::string> arguments, const std::string& input = "") {
     arguments.insert(arguments.begin(), PURRVALE_CHECK);
     RunningGroups groups;
+    const auto host = make_plain_host(groups);
     RunLimits limits;
     limits.timeout = std::chrono::milliseconds(120000);
     limits.output_cap = std::size_t{64} << 20;
-    return run_with_input(arguments, input, limits, groups);
+    return run_with_input(arguments, input, limits, *host);
 }
 
 std::string read_file(const fs::path& path) {
@@ -115,9 +116,9 @@ TEST(CommandLine, ADifferenceGivesExitStatus1AndFilesForTools) {
     const std::string input = read_file(kept.string() + ".in");
     ASSERT_EQ(input, "a\nf 2\nc\n5\n\n");
     RunningGroups groups;
-    EXPECT_EQ(run_with_input({faulty}, input, {}, groups).out,
-              read_file(kept.string() + ".actual"));
-    EXPECT_EQ(run_with_input({PURRVALE_DETAILS_ON}, input, {}, groups).out,
+    const auto host = make_plain_host(groups);
+    EXPECT_EQ(run_with_input({faulty}, input, {}, *host).out, read_file(kept.string() + ".actual"));
+    EXPECT_EQ(run_with_input({PURRVALE_DETAILS_ON}, input, {}, *host).out,
               read_file(kept.string() + ".expected"));
     fs::remove_all(directory);
     fs::remove(json_file);

@@ -28,11 +28,12 @@ struct Timed {
 
 Timed run_shell(const std::string& script, const std::string& input = typical) {
     RunningGroups groups;
+    const auto host = make_plain_host(groups);
     RunLimits limits;
     limits.timeout = timeout;
     const auto start = Clock::now();
     Timed timed;
-    timed.run = run_with_input({"/bin/sh", "-c", script}, input, limits, groups);
+    timed.run = run_with_input({"/bin/sh", "-c", script}, input, limits, *host);
     timed.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     return timed;
 }
@@ -132,7 +133,9 @@ TEST(Limits, ChildrenThatLingerAreStopped) {
 
 TEST(Limits, AProgramThatDoesNotExistCannotBeStarted) {
     RunningGroups groups;
-    EXPECT_THROW(run_with_input({"/nonexistent/shop"}, typical, {}, groups), StartError);
+    EXPECT_THROW(run_with_input({"/nonexistent/shop"}, typical, {}, *make_plain_host(groups)),
+                 StartError);
+    EXPECT_THROW(run_with_input({"/nonexistent/shop"}, typical, {}, *make_sandbox({})), StartError);
 }
 
 }  // namespace

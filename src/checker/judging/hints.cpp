@@ -167,6 +167,20 @@ std::optional<std::int64_t> order_total_before(std::string_view expected, std::s
 }
 
 std::string hint_for_run_end(const RunReport& run) {
+    if (run.limits.memory_mib != 0) {
+        return "Every run may use " + std::to_string(run.limits.memory_mib) +
+               " MiB of memory at most (--memory). The shop needs a few: does a loop keep "
+               "allocating, or an amount read as a size?";
+    }
+    if (run.limits.processes != 0) {
+        return "Every run may have " + std::to_string(run.limits.processes) +
+               " processes at most, threads counted (--processes). The shop starts none: does it "
+               "start programs in a loop?";
+    }
+    if (run.limits.file_size_mib != 0) {
+        return "No file in the sandbox may grow past " + std::to_string(run.limits.file_size_mib) +
+               " MiB, and the shop writes no file at all: does it write to a file in a loop?";
+    }
     if (run.timed_out) {
         return "If it waits at the closing pause: the pause takes exactly two characters with one "
                "\"%c%c\" read (the line end left behind the last answer, then the Enter), and "

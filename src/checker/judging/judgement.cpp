@@ -33,7 +33,21 @@ std::vector<std::string> run_problems(const RunReport& run, std::chrono::millise
     if (run.output_capped) {
         problems.emplace_back("It wrote more than 1 MiB: does it loop? It was stopped.");
     }
-    if (run.end.signal && !run.timed_out && !run.stopped_reading && !run.output_capped) {
+    if (run.limits.memory_mib != 0) {
+        problems.push_back("It used more than " + std::to_string(run.limits.memory_mib) +
+                           " MiB of memory. It was stopped.");
+    }
+    if (run.limits.processes != 0) {
+        problems.push_back("It started more than " + std::to_string(run.limits.processes) +
+                           " processes. It was stopped.");
+    }
+    if (run.limits.file_size_mib != 0) {
+        problems.push_back("It tried to write a file of more than " +
+                           std::to_string(run.limits.file_size_mib) +
+                           " MiB, the most a file may have in the sandbox.");
+    }
+    if (run.end.signal && !run.timed_out && !run.stopped_reading && !run.output_capped &&
+        !run.limits.any()) {
         problems.push_back("It was ended by signal " + std::to_string(*run.end.signal) + " (" +
                            signal_name(*run.end.signal) + ").");
     }

@@ -22,6 +22,21 @@ std::string kind_name(CheckKind kind) {
     return {};
 }
 
+// The sandbox's limits that the run went past, each by name with the limit.
+json limits_json(const RunReport& run) {
+    json limits = json::object();
+    if (run.limits.memory_mib != 0) {
+        limits["memory_mib"] = run.limits.memory_mib;
+    }
+    if (run.limits.processes != 0) {
+        limits["processes"] = run.limits.processes;
+    }
+    if (run.limits.file_size_mib != 0) {
+        limits["file_size_mib"] = run.limits.file_size_mib;
+    }
+    return limits;
+}
+
 json check_json(const CheckResult& result) {
     const Judgement& judgement = result.judgement;
     json check{{"name", result.name},
@@ -34,6 +49,7 @@ json check_json(const CheckResult& result) {
                {"stderr", result.run.err},
                {"exit_status", nullptr},
                {"signal", nullptr},
+               {"limits_passed", limits_json(result.run)},
                {"problems", judgement.problems},
                {"hint", judgement.hint},
                {"difference", nullptr}};
@@ -75,6 +91,11 @@ bool write_json_report(const std::string& path, const SuiteResult& suite,
     const json report{{"program", options.program},
                       {"seed", options.seed},
                       {"sessions", options.sessions},
+                      {"sandbox", options.sandbox.enabled
+                                      ? json{{"memory_mib", options.sandbox.memory_mib},
+                                             {"processes", options.sandbox.processes},
+                                             {"passed_variables", options.sandbox.passed_variables}}
+                                      : json("none")},
                       {"checks", checks},
                       {"shrunk", shrunk},
                       {"summary",

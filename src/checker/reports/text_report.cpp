@@ -82,7 +82,18 @@ void write_failure(std::ostream& out, const CheckResult& result, const Painter& 
 void write_heading(std::ostream& out, const CheckOptions& options, std::size_t named_count) {
     out << "purrvale-check: checking " << program_text(options.program) << " with " << named_count
         << " named checks and " << options.sessions << " random sessions (seed " << options.seed
-        << "), " << options.jobs << " at a time\n\n";
+        << "), " << options.jobs << " at a time\n"
+        << sandbox_text(options.sandbox) << "\n\n";
+}
+
+std::string sandbox_text(const SandboxSettings& sandbox) {
+    if (!sandbox.enabled) {
+        return "Sandbox: none. The programs ran with your own rights: they could read and write "
+               "your files, use the network and start processes without limit.";
+    }
+    return "Sandbox: each run has no network, sees the files read-only, and may use " +
+           std::to_string(sandbox.memory_mib) + " MiB of memory and " +
+           std::to_string(sandbox.processes) + " processes.";
 }
 
 void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
@@ -115,6 +126,9 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
             << " in " << shrunk.tries << " runs"
             << (shrunk.out_of_budget ? " (stopped at the limit)" : "") << "; it is shown above\n";
     }
+    if (!options.sandbox.enabled) {
+        out << sandbox_text(options.sandbox) << '\n';
+    }
     out << '\n';
     if (suite.all_agree()) {
         out << paint.pass("All agree.") << '\n';
@@ -123,7 +137,8 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     out << paint.fail("Differences:") << ' ' << named_failed << " of " << suite.named.size()
         << " named checks and " << suite.random.size() - agreeing << " of " << suite.random.size()
         << " random sessions. To repeat them: purrvale-check --seed " << options.seed
-        << " --sessions " << options.sessions << " -- " << program_text(options.program) << '\n';
+        << " --sessions " << options.sessions << (options.sandbox.enabled ? "" : " --sandbox none")
+        << " -- " << program_text(options.program) << '\n';
 }
 
 void write_timing(std::ostream& out, std::chrono::milliseconds took,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <string>
 
 #include "checker/check_suite.hpp"
 
@@ -13,6 +14,9 @@ struct ReportStyle {
 
 // The opening line: what is checked, how, and the seed that repeats it.
 void write_heading(std::ostream& out, const CheckOptions& options, std::size_t named_count);
+
+// What the sandbox lets each run do, in a sentence.
+std::string sandbox_text(const SandboxSettings& sandbox);
 
 // Each failing check in full (what was typed, the first difference, a diff around it, a hint),
 // then each named check as passed or failed, the random sessions as "N of M agree" with the

@@ -3,24 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__linux__)
-#include <sys/syscall.h>
-#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-#if defined(__APPLE__)
-#include <crt_externs.h>
-#endif
 
 namespace purrvale::check {
 namespace {
@@ -50,15 +40,6 @@ struct Pipe {
     Descriptor write_end;
 };
 
-// The environment the checker was given, passed on to every program it runs.
-char** environment() {
-#if defined(__APPLE__)
-    return *_NSGetEnviron();
-#else
-    return environ;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the system's
-#endif
-}
-
 Pipe make_pipe() {
     std::array<int, 2> ends{};
     if (pipe(ends.data()) != 0) {
@@ -69,18 +50,6 @@ Pipe make_pipe() {
         fcntl(end, F_SETFD, FD_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
     }
     return pipe;
-}
-
-// On Linux the program's end can be waited for with poll, beside its output; elsewhere it is
-// looked for between short waits.
-Descriptor end_notifier(pid_t pid) {
-#if defined(__linux__) && defined(SYS_pidfd_open)
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
-    return Descriptor(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-#else
-    static_cast<void>(pid);
-    return {};
-#endif
 }
 
 void set_non_blocking(const Descriptor& descriptor) {
@@ -95,71 +64,7 @@ int milliseconds_until(Clock::time_point deadline) {
     return static_cast<int>(std::clamp(left, milliseconds{0}, longest_poll).count());
 }
 
-// posix_spawn's settings for the program: a process group of its own, so that everything it
-// starts can be stopped together, and SIGPIPE at its default, as a shell would leave it.
-class SpawnAttributes {
-public:
-    SpawnAttributes() {
-        posix_spawnattr_init(&attributes_);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        sigset_t unblocked;
-        sigemptyset(&unblocked);
-        posix_spawnattr_setpgroup(&attributes_, 0);
-        posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        posix_spawnattr_setsigmask(&attributes_, &unblocked);
-        posix_spawnattr_setflags(
-            &attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    SpawnAttributes(SpawnAttributes&&) = delete;
-    SpawnAttributes& operator=(SpawnAttributes&&) = delete;
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
-
-    const posix_spawnattr_t* get() const { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_{};
-};
-
-class FileActions {
-public:
-    FileActions() { posix_spawn_file_actions_init(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    FileActions(FileActions&&) = delete;
-    FileActions& operator=(FileActions&&) = delete;
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-
-    void duplicate(const Descriptor& from, int to) {
-        posix_spawn_file_actions_adddup2(&actions_, from.get(), to);
-    }
-    const posix_spawn_file_actions_t* get() const { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_{};
-};
-
 }  // namespace
-
-void RunningGroups::add(pid_t group) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    groups_.insert(group);
-}
-
-void RunningGroups::remove(pid_t group) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    groups_.erase(group);
-}
-
-void RunningGroups::stop_all() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    for (const pid_t group : groups_) {
-        kill(-group, SIGKILL);
-    }
-}
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     if (this != &other) {
@@ -182,30 +87,14 @@ void Descriptor::close() {
     }
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, RunningGroups& groups,
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, ProgramHost& host,
                            std::size_t output_cap)
-    : groups_(groups), output_cap_(output_cap), read_buffer_(read_chunk) {
-    std::vector<std::string> words = argv;  // posix_spawn takes them as char*
-    std::vector<char*> arguments(words.size() + 1, nullptr);
-    std::transform(words.begin(), words.end(), arguments.begin(),
-                   [](std::string& word) { return word.data(); });
-
+    : host_(host), output_cap_(output_cap), read_buffer_(read_chunk) {
     const std::lock_guard<std::mutex> lock(spawn_mutex());
     Pipe input = make_pipe();
     Pipe output = make_pipe();
     Pipe errors = make_pipe();
-    FileActions actions;
-    actions.duplicate(input.read_end, STDIN_FILENO);
-    actions.duplicate(output.write_end, STDOUT_FILENO);
-    actions.duplicate(errors.write_end, STDERR_FILENO);
-    const SpawnAttributes attributes;
-    const int error = posix_spawnp(&pid_, arguments[0], actions.get(), attributes.get(),
-                                   arguments.data(), environment());
-    if (error != 0) {
-        throw StartError(error_text(error));
-    }
-    groups_.add(pid_);
-    ended_notifier_ = end_notifier(pid_);
+    host_.start(argv, {input.read_end.get(), output.write_end.get(), errors.write_end.get()});
     input_ = std::move(input.write_end);
     output_ = std::move(output.read_end);
     errors_ = std::move(errors.read_end);
@@ -216,7 +105,6 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, RunningGroups& 
 
 ChildProcess::~ChildProcess() {
     stop();
-    groups_.remove(pid_);
 }
 
 void ChildProcess::type(std::string_view text) {
@@ -339,8 +227,9 @@ bool ChildProcess::exchange(Clock::time_point deadline, const std::function<bool
             }
         }
         int wait = milliseconds_until(deadline);
-        if (ended_notifier_.is_open() && !has_ended()) {
-            watch(ended_notifier_, POLLIN);
+        const int end_descriptor = host_.end_descriptor();
+        if (end_descriptor >= 0 && !has_ended()) {
+            ready[watched++] = {end_descriptor, POLLIN, 0};
         } else if (watched == 0) {
             wait = std::min(wait, static_cast<int>(exit_poll_interval.count()));
         }
@@ -351,7 +240,7 @@ bool ChildProcess::exchange(Clock::time_point deadline, const std::function<bool
             if (ready[i].revents == 0) {
                 continue;
             }
-            if (ready[i].fd == ended_notifier_.get()) {
+            if (ready[i].fd == end_descriptor) {
                 ended();
             } else if (ready[i].fd == input_.get()) {
                 write_input();
@@ -364,17 +253,8 @@ bool ChildProcess::exchange(Clock::time_point deadline, const std::function<bool
     }
 }
 
-// The program's end is seen without reaping it: while it is unreaped its process group cannot be
-// taken by another program, so stopping the group never reaches anything else.
 bool ChildProcess::ended() {
-    if (!has_ended()) {
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid_) {
-            record_end(info);
-        }
-    }
-    return has_ended();
+    return has_ended() || host_.ended(end_);
 }
 
 bool ChildProcess::outputs_closed() const {
@@ -400,16 +280,9 @@ bool ChildProcess::output_capped() const {
 }
 
 void ChildProcess::stop() {
-    if (reaped_) {
-        return;
-    }
-    kill(-pid_, SIGKILL);
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED) != 0 && errno == EINTR) {
-    }
-    reaped_ = true;
-    if (!has_ended()) {
-        record_end(info);
+    if (!stopped_) {
+        stopped_ = true;
+        host_.stop(end_);
     }
 }
 
@@ -417,14 +290,6 @@ bool ChildProcess::stop_lingering() {
     const bool lingering = !outputs_closed();
     stop();
     return lingering;
-}
-
-void ChildProcess::record_end(const siginfo_t& info) {
-    if (info.si_code == CLD_EXITED) {
-        end_.exit_status = info.si_status;
-    } else {
-        end_.signal = info.si_status;
-    }
 }
 
 }  // namespace purrvale::check

@@ -1,41 +1,17 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstddef>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "checker/running/program_host.hpp"
+
 namespace purrvale::check {
 
 using Clock = std::chrono::steady_clock;
-
-// The process groups of the programs running now, so that an interrupted checker can stop them
-// all before it ends.
-class RunningGroups {
-public:
-    void add(pid_t group);
-    void remove(pid_t group);
-    void stop_all();
-
-private:
-    std::mutex mutex_;
-    std::set<pid_t> groups_;
-};
-
-// A program that cannot be started at all: missing, not executable, not a program.
-class StartError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // An open file descriptor, closed when it goes.
 class Descriptor {
@@ -57,20 +33,13 @@ private:
     int fd_ = -1;
 };
 
-// How a run ended.
-struct ProcessEnd {
-    std::optional<int> exit_status;  // when it exited by itself
-    std::optional<int> signal;       // when a signal ended it
-};
-
-// A program started in a process group of its own, its standard input, output and error on
-// pipes. Input is typed into it and its output collected while `exchange` runs; it never blocks
-// on the program, so a program that stops reading or writes without end cannot hang the caller.
-// When the object goes, the whole group is stopped and the program reaped.
+// A program started on `host`, its standard input, output and error on pipes. Input is typed into
+// it and its output collected while `exchange` runs; it never blocks on the program, so a program
+// that stops reading or writes without end cannot hang the caller. When the object goes, the
+// program and everything it started are stopped.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& argv, RunningGroups& groups,
-                 std::size_t output_cap);
+    ChildProcess(const std::vector<std::string>& argv, ProgramHost& host, std::size_t output_cap);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ChildProcess(ChildProcess&&) = delete;
@@ -85,7 +54,7 @@ public:
     // deadline passes; returns whether `done` held.
     bool exchange(Clock::time_point deadline, const std::function<bool()>& done);
 
-    bool ended();                 // the program itself has ended (its group may live on)
+    bool ended();                 // the program itself has ended (what it started may live on)
     bool outputs_closed() const;  // nothing can arrive on standard output or error any more
     bool input_written() const;   // everything typed is in the pipe, or the program closed it
     bool input_taken();           // ... and the program has read all of it
@@ -95,32 +64,30 @@ public:
 
     // Stops the program and everything it started, and reaps it.
     void stop();
-    // Stops what is left of an ended program's group; returns whether something it started
-    // still held its output open.
+    // Stops what is left of an ended program; returns whether something it started still held
+    // its output open.
     bool stop_lingering();
 
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }
     const ProcessEnd& end() const { return end_; }
+    LimitsPassed limits_passed() const { return host_.limits_passed(); }
 
 private:
     void write_input();
     void read_output(Descriptor& descriptor, std::string& text);
-    void record_end(const siginfo_t& info);
     bool has_ended() const { return end_.exit_status || end_.signal; }
 
-    RunningGroups& groups_;
+    ProgramHost& host_;
     std::size_t output_cap_;
-    pid_t pid_ = -1;
     Descriptor input_;
     Descriptor output_;
     Descriptor errors_;
-    Descriptor ended_notifier_;  // readable once the program has ended, where the system has one
     std::string pending_input_;
     std::size_t input_sent_ = 0;
     bool close_input_when_written_ = false;
     bool input_refused_ = false;
-    bool reaped_ = false;
+    bool stopped_ = false;
     bool capped_ = false;
     std::vector<char> read_buffer_;  // made once, so that no read clears a buffer first
     std::string out_;

@@ -28,13 +28,14 @@ void finish_run(ChildProcess& child, Clock::time_point deadline, RunReport& repo
     report.end = child.end();
     report.input_refused = child.input_refused();
     report.input_taken = child.input_bytes_taken();
+    report.limits = child.limits_passed();
 }
 
 RunReport run_with_input(const std::vector<std::string>& argv, std::string_view input,
-                         const RunLimits& limits, RunningGroups& groups) {
+                         const RunLimits& limits, ProgramHost& host) {
     RunReport report;
     report.input_size = input.size();
-    ChildProcess child(argv, groups, limits.output_cap);
+    ChildProcess child(argv, host, limits.output_cap);
     child.type(input);
     child.end_input();
     // A program that reads slowly is given `timeout` after each piece it takes.

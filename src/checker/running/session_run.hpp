@@ -25,13 +25,14 @@ struct RunReport {
     bool output_capped = false;    // wrote more than the cap, and was stopped
     bool left_processes = false;   // something it started still held its output after it ended
     bool input_refused = false;    // closed its input before all of it was typed
+    LimitsPassed limits{};         // the sandbox's limits it went past, and was stopped for
     std::size_t input_taken = 0;
     std::size_t input_size = 0;
 };
 
 // Runs the program once with `input` as its whole standard input, then closes it.
 RunReport run_with_input(const std::vector<std::string>& argv, std::string_view input,
-                         const RunLimits& limits, RunningGroups& groups);
+                         const RunLimits& limits, ProgramHost& host);
 
 // Waits until `deadline` for the program to end by itself, then collects what it wrote and
 // stops whatever is left of it. A program still running then has timed out, unless the report

@@ -22,10 +22,10 @@ bool is_pause_enter(const WatchCheck& check, std::size_t line) {
 }  // namespace
 
 WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& check,
-                       const RunLimits& limits, RunningGroups& groups) {
+                       const RunLimits& limits, ProgramHost& host) {
     WatchedRun watched;
     watched.run.input_size = check.input().size();
-    ChildProcess child(argv, groups, limits.output_cap);
+    ChildProcess child(argv, host, limits.output_cap);
     for (std::size_t i = 0; i < check.lines.size(); ++i) {
         const WatchedLine& line = check.lines[i];
         child.type(line.typed);

@@ -21,6 +21,6 @@ struct WatchedRun {
 // so that a slow machine never fails a right program. Standard input stays open throughout, so
 // that only the typed lines can end the program.
 WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& check,
-                       const RunLimits& limits, RunningGroups& groups);
+                       const RunLimits& limits, ProgramHost& host);
 
 }  // namespace purrvale::check

@@ -1,0 +1,199 @@
+// Programs started straight from the checker, with its rights and its environment.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+#include "checker/running/program_host.hpp"
+
+#if defined(__APPLE__)
+#include <crt_externs.h>
+#endif
+
+namespace purrvale::check {
+namespace {
+
+char** environment() {
+#if defined(__APPLE__)
+    return *_NSGetEnviron();
+#else
+    return environ;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the system's
+#endif
+}
+
+// posix_spawn's settings for the program: a process group of its own, so that everything it
+// starts can be stopped together, and SIGPIPE at its default, as a shell would leave it.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attributes_);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigset_t unblocked;
+        sigemptyset(&unblocked);
+        posix_spawnattr_setpgroup(&attributes_, 0);
+        posix_spawnattr_setsigdefault(&attributes_, &defaults);
+        posix_spawnattr_setsigmask(&attributes_, &unblocked);
+        posix_spawnattr_setflags(
+            &attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    SpawnAttributes(SpawnAttributes&&) = delete;
+    SpawnAttributes& operator=(SpawnAttributes&&) = delete;
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_{};
+};
+
+class FileActions {
+public:
+    explicit FileActions(const ProgramStreams& streams) {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawn_file_actions_adddup2(&actions_, streams.input, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions_, streams.output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions_, streams.errors, STDERR_FILENO);
+    }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    FileActions(FileActions&&) = delete;
+    FileActions& operator=(FileActions&&) = delete;
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+};
+
+void record_end(const siginfo_t& info, ProcessEnd& end) {
+    if (info.si_code == CLD_EXITED) {
+        end.exit_status = info.si_status;
+    } else {
+        end.signal = info.si_status;
+    }
+}
+
+class PlainHost final : public ProgramHost {
+public:
+    explicit PlainHost(RunningGroups& groups) : groups_(groups) {}
+    PlainHost(const PlainHost&) = delete;
+    PlainHost& operator=(const PlainHost&) = delete;
+    PlainHost(PlainHost&&) = delete;
+    PlainHost& operator=(PlainHost&&) = delete;
+    ~PlainHost() override {
+        ProcessEnd ignored;
+        stop(ignored);
+    }
+
+    void start(const std::vector<std::string>& argv, const ProgramStreams& streams) override {
+        std::vector<std::string> words = argv;  // posix_spawn takes them as char*
+        std::vector<char*> arguments(words.size() + 1, nullptr);
+        std::transform(words.begin(), words.end(), arguments.begin(),
+                       [](std::string& word) { return word.data(); });
+        const FileActions actions(streams);
+        const SpawnAttributes attributes;
+        const int error = posix_spawnp(&pid_, arguments[0], actions.get(), attributes.get(),
+                                       arguments.data(), environment());
+        if (error != 0) {
+            pid_ = -1;
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): only on failure, and copied at once
+            throw StartError(std::strerror(error));
+        }
+        groups_.add(pid_);
+        ended_ = false;
+#if defined(__linux__) && defined(SYS_pidfd_open)
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+        notifier_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+#endif
+    }
+
+    int end_descriptor() const override {
+        return notifier_;
+    }
+
+    // The end is seen without reaping the program: while it is unreaped its process group cannot
+    // be taken by another program, so stopping the group never reaches anything else.
+    bool ended(ProcessEnd& end) override {
+        if (!ended_ && pid_ > 0) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid_) {
+                record_end(info, end);
+                ended_ = true;
+            }
+        }
+        return ended_;
+    }
+
+    void stop(ProcessEnd& end) override {
+        if (pid_ <= 0) {
+            return;
+        }
+        kill(-pid_, SIGKILL);
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED) != 0 && errno == EINTR) {
+        }
+        if (!ended_) {
+            record_end(info, end);
+            ended_ = true;
+        }
+        groups_.remove(pid_);
+        pid_ = -1;
+        if (notifier_ >= 0) {
+            close(notifier_);
+            notifier_ = -1;
+        }
+    }
+
+    LimitsPassed limits_passed() const override {
+        return {};
+    }
+
+private:
+    RunningGroups& groups_;
+    pid_t pid_ = -1;
+    int notifier_ = -1;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+void RunningGroups::add(pid_t group) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    groups_.insert(group);
+}
+
+void RunningGroups::remove(pid_t group) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    groups_.erase(group);
+}
+
+void RunningGroups::stop_all() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const pid_t group : groups_) {
+        kill(-group, SIGKILL);
+    }
+}
+
+std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups) {
+    return std::make_unique<PlainHost>(groups);
+}
+
+std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, RunningGroups& groups) {
+    return settings.enabled ? make_sandbox(settings) : make_plain_host(groups);
+}
+
+}  // namespace purrvale::check

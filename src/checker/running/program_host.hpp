@@ -1,0 +1,106 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace purrvale::check {
+
+// A program that cannot be started at all: missing, not executable, not a program.
+class StartError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// No sandbox can be made here: the system has none, or does not let this user make one.
+class SandboxUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How a run ended.
+struct ProcessEnd {
+    std::optional<int> exit_status;  // when it exited by itself
+    std::optional<int> signal;       // when a signal ended it
+};
+
+// The sandbox's limits that a run went past, and was stopped for; 0 where it went past none.
+struct LimitsPassed {
+    std::size_t memory_mib = 0;
+    unsigned processes = 0;
+    std::size_t file_size_mib = 0;
+
+    bool any() const { return memory_mib != 0 || processes != 0 || file_size_mib != 0; }
+};
+
+// The largest file a program in the sandbox may write.
+constexpr std::size_t largest_file_mib = 64;
+
+// What every run in a sandbox may use, and which of the checker's variables reach it besides
+// PATH, LANG and TERM.
+struct SandboxSettings {
+    bool enabled = true;
+    std::size_t memory_mib = 512;
+    unsigned processes = 64;
+    std::vector<std::string> passed_variables;
+};
+
+// The ends of the pipes that become the program's standard input, output and error.
+struct ProgramStreams {
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+};
+
+// Where programs run, one at a time: straight from the checker with its rights, or in a sandbox.
+class ProgramHost {
+public:
+    ProgramHost() = default;
+    ProgramHost(const ProgramHost&) = delete;
+    ProgramHost& operator=(const ProgramHost&) = delete;
+    ProgramHost(ProgramHost&&) = delete;
+    ProgramHost& operator=(ProgramHost&&) = delete;
+    virtual ~ProgramHost() = default;
+
+    // Starts the program on the given streams; throws StartError.
+    virtual void start(const std::vector<std::string>& argv, const ProgramStreams& streams) = 0;
+    // Readable once the program may have ended; -1 where the host has none, so it is polled.
+    virtual int end_descriptor() const = 0;
+    // Whether the program has ended, without waiting; its end goes into `end` once.
+    virtual bool ended(ProcessEnd& end) = 0;
+    // Stops the program and everything it started, and returns once they are all gone.
+    virtual void stop(ProcessEnd& end) = 0;
+    // The limits the run now ending went past.
+    virtual LimitsPassed limits_passed() const = 0;
+};
+
+// The process groups of the programs running now without a sandbox, so that an interrupted
+// checker can stop them all before it ends.
+class RunningGroups {
+public:
+    void add(pid_t group);
+    void remove(pid_t group);
+    void stop_all();
+
+private:
+    std::mutex mutex_;
+    std::set<pid_t> groups_;
+};
+
+// Programs run with the checker's own rights, each in a process group of its own.
+std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups);
+
+// Programs run in a sandbox of their own: see sandbox_linux.cpp. Throws SandboxUnavailable.
+std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings);
+
+// The host that `settings` ask for.
+std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, RunningGroups& groups);
+
+}  // namespace purrvale::check

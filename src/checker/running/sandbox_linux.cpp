@@ -1,0 +1,839 @@
+// The sandbox on Linux, made without root: namespaces of its own for users, processes, mounts,
+// network and IPC. One sandbox serves one job and runs its programs one after another.
+//
+// The checker forks a relay, which makes the namespaces and forks the sandbox's first process,
+// its keeper: process 1 of the new PID namespace. The keeper starts each program, watches its
+// memory and processes, and empties the namespace after every run. Both are forked from a
+// checker with several threads, so neither allocates: what they need is made before the fork.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker/running/program_host.hpp"
+
+#ifndef SYS_mount_setattr
+#define SYS_mount_setattr 442
+#endif
+
+namespace purrvale::check {
+namespace {
+
+constexpr std::uint64_t mount_attribute_read_only = 0x1;  // MOUNT_ATTR_RDONLY
+constexpr unsigned at_recursive = 0x8000;                 // AT_RECURSIVE
+constexpr std::size_t message_size = 64 * 1024;
+constexpr std::size_t most_arguments = 1024;
+constexpr rlim_t largest_file = rlim_t{largest_file_mib} << 20U;
+// How often the keeper looks at a run's memory and processes.
+constexpr int look_interval_ms = 5;
+// Processes of the user in the sandbox that are not the program's: the relay and the keeper.
+constexpr unsigned sandbox_processes = 2;
+
+// The mount_setattr argument, named here since the system's header clashes with <sys/mount.h>.
+struct MountAttributes {
+    std::uint64_t set = 0;
+    std::uint64_t clear = 0;
+    std::uint64_t propagation = 0;
+    std::uint64_t user_namespace = 0;
+};
+
+enum class Request : std::uint32_t { start, stop };
+enum class Reply : std::uint32_t { ready, unavailable, started, start_failed, ended, stopped };
+
+enum LimitBit : std::uint32_t { memory_bit = 1, processes_bit = 2, file_size_bit = 4 };
+
+struct ReplyMessage {
+    Reply kind = Reply::ready;
+    int value = 0;  // an errno, or the program's wait status
+    std::uint32_t limits = 0;
+    std::array<char, 80> step{};  // what could not be done, for `unavailable`
+};
+
+// Everything the relay and the keeper need, made before the fork.
+struct KeeperPlan {
+    int socket = -1;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string uid_map;
+    std::string gid_map;
+    std::string scratch;        // empty outside; a fresh tmpfs over it for every run
+    std::string tmpfs_options;  // its size, at most the memory limit
+    std::vector<char*> environment;
+    std::string search_path;  // the caller's PATH
+    unsigned processes = 0;
+    std::size_t memory_bytes = 0;
+};
+
+// --- The keeper's side: system calls only, nothing allocated. ---
+
+void send_reply(int socket, Reply kind, int value = 0, std::uint32_t limits = 0,
+                const char* step = "") {
+    ReplyMessage message;
+    message.kind = kind;
+    message.value = value;
+    message.limits = limits;
+    std::strncpy(message.step.data(), step, message.step.size() - 1);
+    while (send(socket, &message, sizeof message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+[[noreturn]] void unavailable(int socket, const char* step) {
+    send_reply(socket, Reply::unavailable, errno, 0, step);
+    _exit(1);
+}
+
+bool write_file(const char* path, std::string_view text) {
+    const int file = open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(file);
+    return written;
+}
+
+// Stops every process in the namespace but the keeper, and reaps them; the main program's wait
+// status goes into `status` if it is among them. Only process 1 of a PID namespace may do this:
+// anywhere else kill(-1) would reach every process of the user.
+void empty_namespace(pid_t main, int& status, bool& main_reaped) {
+    if (getpid() != 1) {
+        _exit(1);
+    }
+    for (;;) {
+        kill(-1, SIGKILL);
+        int wait_status = 0;
+        const pid_t reaped = waitpid(-1, &wait_status, 0);
+        if (reaped == main && !main_reaped) {
+            status = wait_status;
+            main_reaped = true;
+        }
+        if (reaped < 0 && errno == ECHILD) {
+            return;
+        }
+    }
+}
+
+// The processes (threads counted, as the system counts them) and resident memory of every
+// process in the namespace but the keeper.
+struct Usage {
+    unsigned long tasks = 0;
+    unsigned long long bytes = 0;
+};
+
+Usage namespace_usage(int proc) {
+    Usage usage;
+    const auto page = static_cast<unsigned long long>(getpagesize());
+    std::array<char, 8192> entries{};
+    std::array<char, 1024> stat{};
+    std::array<char, 32> path{};
+    lseek(proc, 0, SEEK_SET);
+    for (;;) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+        const long count = syscall(SYS_getdents64, proc, entries.data(), entries.size());
+        if (count <= 0) {
+            return usage;
+        }
+        for (long at = 0; at < count;) {
+            const char* entry = entries.data() + at;
+            unsigned short length = 0;
+            std::memcpy(&length, entry + 16, sizeof length);  // d_reclen
+            const char* name = entry + 19;                    // d_name
+            at += length;
+            if (name[0] < '1' || name[0] > '9' || std::strcmp(name, "1") == 0) {
+                continue;
+            }
+            const std::size_t name_length = std::strlen(name);
+            if (name_length + sizeof "/stat" > path.size()) {
+                continue;
+            }
+            std::memcpy(path.data(), name, name_length);
+            std::memcpy(path.data() + name_length, "/stat", sizeof "/stat");
+            const int file = openat(proc, path.data(), O_RDONLY | O_CLOEXEC);
+            if (file < 0) {
+                continue;
+            }
+            const ssize_t size = read(file, stat.data(), stat.size() - 1);
+            close(file);
+            if (size <= 0) {
+                continue;
+            }
+            stat[static_cast<std::size_t>(size)] = '\0';
+            // After the name in parentheses: field 3 onwards; threads are field 20, rss field 24.
+            const char* field = std::strrchr(stat.data(), ')');
+            unsigned long threads = 1;
+            unsigned long long resident = 0;
+            for (int number = 2; field != nullptr && number <= 24; ++number) {
+                field = std::strchr(field + 1, ' ');
+                if (field != nullptr && number + 1 == 20) {
+                    threads = std::strtoul(field + 1, nullptr, 10);
+                } else if (field != nullptr && number + 1 == 24) {
+                    resident = std::strtoull(field + 1, nullptr, 10);
+                }
+            }
+            usage.tasks += threads;
+            usage.bytes += resident * page;
+        }
+    }
+}
+
+// A file in the run's own folder that reached the largest size allowed: a write went past it.
+bool holds_largest_file(int directory, int depth) {
+    std::array<char, 4096> entries{};
+    for (;;) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+        const long count = syscall(SYS_getdents64, directory, entries.data(), entries.size());
+        if (count <= 0) {
+            return false;
+        }
+        for (long at = 0; at < count;) {
+            const char* entry = entries.data() + at;
+            unsigned short length = 0;
+            std::memcpy(&length, entry + 16, sizeof length);  // d_reclen
+            const char* name = entry + 19;                    // d_name
+            at += length;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+                continue;
+            }
+            struct stat status {};
+            if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            if (S_ISREG(status.st_mode) && static_cast<rlim_t>(status.st_size) >= largest_file) {
+                return true;
+            }
+            if (S_ISDIR(status.st_mode) && depth > 0) {
+                const int inner = openat(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                const bool found = inner >= 0 && holds_largest_file(inner, depth - 1);
+                if (inner >= 0) {
+                    close(inner);
+                }
+                if (found) {
+                    return true;
+                }
+            }
+        }
+    }
+}
+
+// Programs may make no socket of the kind that reaches the caller's programs through files
+// (a terminal multiplexer, an agent holding keys): the network namespace cannot hide those.
+// io_uring, which can make sockets too, and system calls of other architectures are refused.
+bool refuse_local_sockets() {
+#if defined(__x86_64__)
+    constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
+#else
+    return true;
+#endif
+    constexpr std::uint32_t refused = SECCOMP_RET_ERRNO | EACCES;
+    constexpr std::uint32_t x32_calls = 0x40000000;
+    std::array<sock_filter, 12> program{{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, refused),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refused),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_io_uring_setup, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, refused),
+    }};
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Runs the program as posix_spawnp would find it on PATH, and returns only on failure, with
+// the error: a file that is no program is not handed to a shell.
+int execute(char* const* argv, char* const* environment, const char* search_path) {
+    if (std::strchr(argv[0], '/') != nullptr || search_path == nullptr) {
+        execve(argv[0], argv, environment);
+        return errno;
+    }
+    std::array<char, 4096> path{};
+    const std::size_t name_length = std::strlen(argv[0]);
+    int error = ENOENT;
+    for (const char* folder = search_path;; ++folder) {
+        const char* end = std::strchr(folder, ':');
+        const std::size_t length =
+            end == nullptr ? std::strlen(folder) : static_cast<std::size_t>(end - folder);
+        if (length + name_length + 2 <= path.size()) {
+            std::memcpy(path.data(), folder, length);
+            std::size_t at = length;
+            if (length != 0) {
+                path[at++] = '/';
+            }
+            std::memcpy(path.data() + at, argv[0], name_length + 1);
+            execve(path.data(), argv, environment);
+            if (errno == EACCES) {
+                error = EACCES;
+            } else if (errno != ENOENT && errno != ENOTDIR) {
+                return errno;
+            }
+        }
+        if (end == nullptr) {
+            return error;
+        }
+        folder = end;
+    }
+}
+
+// Starts the program in a session of its own: it has no controlling terminal, so /dev/tty
+// reaches nobody's terminal.
+pid_t start_program(char* const* argv, const std::array<int, 3>& streams, char* const* environment,
+                    const char* search_path, int& error) {
+    std::array<int, 2> report{};
+    if (pipe2(report.data(), O_CLOEXEC) != 0) {
+        error = errno;
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (int target = 0; target < 3; ++target) {
+            dup2(streams[static_cast<std::size_t>(target)], target);
+        }
+        setsid();
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP}) {
+            std::signal(signal, SIG_DFL);
+        }
+        const int failure = execute(argv, environment, search_path);
+        static_cast<void>(write(report[1], &failure, sizeof failure));
+        _exit(127);
+    }
+    error = pid < 0 ? errno : 0;
+    close(report[1]);
+    int failure = 0;
+    ssize_t got = 0;
+    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (pid > 0 && got == static_cast<ssize_t>(sizeof failure)) {
+        error = failure;
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+// One run at a time: start, watch, stop and empty the namespace, until the checker goes.
+class Keeper {
+public:
+    Keeper(const KeeperPlan& plan, int proc, int children)
+        : plan_(plan), proc_(proc), children_(children) {}
+
+    [[noreturn]] void serve() {
+        for (;;) {
+            std::array<pollfd, 2> ready{{{plan_.socket, POLLIN, 0}, {children_, POLLIN, 0}}};
+            poll(ready.data(), ready.size(), running_ ? look_interval_ms : -1);
+            if ((ready[1].revents & POLLIN) != 0) {
+                reap();
+            }
+            if (running_) {
+                look();
+            }
+            if (ready[0].revents != 0) {
+                take_request();
+            }
+        }
+    }
+
+private:
+    void reap() {
+        signalfd_siginfo info{};
+        while (read(children_, &info, sizeof info) > 0) {
+        }
+        int status = 0;
+        pid_t reaped = 0;
+        while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
+            if (reaped == main_ && !main_reaped_) {
+                main_reaped_ = true;
+                send_reply(plan_.socket, Reply::ended, status, limits_);
+            }
+        }
+    }
+
+    void look() {
+        const Usage usage = namespace_usage(proc_);
+        std::uint32_t passed = 0;
+        if (usage.tasks > plan_.processes) {
+            passed |= processes_bit;
+        }
+        if (usage.bytes > plan_.memory_bytes) {
+            passed |= memory_bit;
+        }
+        if (passed != 0) {
+            limits_ |= passed;
+            int status = 0;
+            const bool was_reaped = main_reaped_;
+            empty_namespace(main_, status, main_reaped_);
+            if (main_reaped_ && !was_reaped) {
+                send_reply(plan_.socket, Reply::ended, status, limits_);
+            }
+        }
+    }
+
+    void take_request() {
+        std::array<char, message_size> text{};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(3 * sizeof(int))> control{};
+        iovec part{text.data(), text.size() - 1};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        const ssize_t size = recvmsg(plan_.socket, &message, MSG_CMSG_CLOEXEC);
+        if (size <= 0) {
+            if (size < 0 && errno == EINTR) {
+                return;
+            }
+            _exit(0);  // the checker has gone; the namespace goes with the keeper
+        }
+        Request kind{};
+        std::memcpy(&kind, text.data(), sizeof kind);
+        if (kind == Request::start) {
+            start(message, text, static_cast<std::size_t>(size));
+        } else {
+            stop();
+        }
+    }
+
+    void start(msghdr& message, std::array<char, message_size>& text, std::size_t size) {
+        std::array<int, 3> streams{-1, -1, -1};
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if (header != nullptr && header->cmsg_type == SCM_RIGHTS) {
+            std::memcpy(streams.data(), CMSG_DATA(header), sizeof streams);
+        }
+        std::array<char*, most_arguments + 1> argv{};
+        std::size_t count = 0;
+        for (std::size_t at = sizeof(Request); at < size && count < most_arguments;) {
+            argv[count++] = text.data() + at;
+            at += std::strlen(text.data() + at) + 1;
+        }
+        limits_ = 0;
+        main_reaped_ = false;
+        int error = 0;
+        if (mount("tmpfs", plan_.scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  plan_.tmpfs_options.c_str()) != 0) {
+            error = errno;
+        }
+        main_ = error == 0 ? start_program(argv.data(), streams, plan_.environment.data(),
+                                           plan_.search_path.c_str(), error)
+                           : -1;
+        for (const int stream : streams) {
+            close(stream);
+        }
+        running_ = main_ > 0;
+        if (!running_) {
+            umount2(plan_.scratch.c_str(), MNT_DETACH);
+        }
+        send_reply(plan_.socket, running_ ? Reply::started : Reply::start_failed, error);
+    }
+
+    void stop() {
+        if (running_) {
+            int status = 0;
+            const bool was_reaped = main_reaped_;
+            empty_namespace(main_, status, main_reaped_);
+            if (main_reaped_ && !was_reaped) {
+                send_reply(plan_.socket, Reply::ended, status, limits_);
+            }
+            constexpr int deepest_folder = 16;
+            const int scratch = open(plan_.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (scratch >= 0 && holds_largest_file(scratch, deepest_folder)) {
+                limits_ |= file_size_bit;
+            }
+            if (scratch >= 0) {
+                close(scratch);
+            }
+            umount2(plan_.scratch.c_str(), MNT_DETACH);
+            running_ = false;
+        }
+        send_reply(plan_.socket, Reply::stopped, 0, limits_);
+    }
+
+    const KeeperPlan& plan_;
+    int proc_;
+    int children_;
+    pid_t main_ = -1;
+    bool running_ = false;
+    bool main_reaped_ = false;
+    std::uint32_t limits_ = 0;
+};
+
+// Process 1 of the new PID namespace.
+[[noreturn]] void keep(const KeeperPlan& plan) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        unavailable(plan.socket, "making the mounts private");
+    }
+    MountAttributes read_only;
+    read_only.set = mount_attribute_read_only;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    if (syscall(SYS_mount_setattr, AT_FDCWD, "/", at_recursive, &read_only, sizeof read_only) !=
+        0) {
+        unavailable(plan.socket, "making the file system read-only");
+    }
+    if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+        unavailable(plan.socket, "mounting /proc for the new process namespace");
+    }
+    // Terminals of its own: the caller's terminal is not among them.
+    if (mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,mode=0620") !=
+        0) {
+        unavailable(plan.socket, "mounting /dev/pts");
+    }
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    sigset_t children_signal;
+    sigemptyset(&children_signal);
+    sigaddset(&children_signal, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &children_signal, nullptr);
+    const int children = signalfd(-1, &children_signal, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (proc < 0 || children < 0) {
+        unavailable(plan.socket, "watching the namespace's processes");
+    }
+
+    // Limits every program inherits; the relay and the keeper count towards the processes.
+    const rlimit processes{plan.processes + sandbox_processes + 1,
+                           plan.processes + sandbox_processes + 1};
+    const rlimit file_size{largest_file, largest_file};
+    const rlimit no_core{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &processes) != 0 || setrlimit(RLIMIT_FSIZE, &file_size) != 0 ||
+        setrlimit(RLIMIT_CORE, &no_core) != 0) {
+        unavailable(plan.socket, "setting the limits");
+    }
+    // No program gains a capability: not by running as root in the namespace, not from a file.
+    for (int capability = 0; prctl(PR_CAPBSET_READ, capability) >= 0; ++capability) {
+        prctl(PR_CAPBSET_DROP, capability);
+    }
+    constexpr unsigned long no_root = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;  // NOROOT... NO_SETUID
+    if (prctl(PR_SET_SECUREBITS, no_root) != 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        unavailable(plan.socket, "dropping the capabilities");
+    }
+    if (!refuse_local_sockets()) {
+        unavailable(plan.socket, "refusing local sockets");
+    }
+    send_reply(plan.socket, Reply::ready);
+    Keeper(plan, proc, children).serve();
+}
+
+// The relay: makes the namespaces, then forks the keeper into them and waits. Killed with the
+// checker's thread that made it, and the keeper with it.
+[[noreturn]] void relay(KeeperPlan& plan, pid_t checker) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != checker) {
+        _exit(1);
+    }
+    // Only the socket stays open: no pipe of another run, no terminal of the caller.
+    if (dup2(plan.socket, 3) < 0) {
+        _exit(1);
+    }
+    plan.socket = 3;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    syscall(SYS_close_range, 4U, ~0U, 0U);
+    const int null = open("/dev/null", O_RDWR);
+    for (int stream = 0; stream < 3; ++stream) {
+        dup2(null, stream);
+    }
+    if (null > 2) {
+        close(null);
+    }
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC) != 0) {
+        unavailable(plan.socket, "making a user namespace");
+    }
+    if (!write_file("/proc/self/setgroups", "deny") ||
+        !write_file("/proc/self/uid_map", plan.uid_map) ||
+        !write_file("/proc/self/gid_map", plan.gid_map)) {
+        unavailable(plan.socket, "mapping the user into the namespace");
+    }
+    const pid_t keeper = fork();
+    if (keeper == 0) {
+        keep(plan);
+    }
+    if (keeper < 0) {
+        unavailable(plan.socket, "starting the sandbox's first process");
+    }
+    close(plan.socket);
+    int status = 0;
+    while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+}
+
+// --- The checker's side. ---
+
+std::string error_text(int error) {
+    return std::strerror(error);  // NOLINT(concurrency-mt-unsafe): only on failure, text copied
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): read, not written
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+class LinuxSandbox final : public ProgramHost {
+public:
+    explicit LinuxSandbox(const SandboxSettings& settings) {
+        make_scratch();
+        plan_.uid = getuid();
+        plan_.gid = getgid();
+        plan_.uid_map = std::to_string(plan_.uid) + " " + std::to_string(plan_.uid) + " 1\n";
+        plan_.gid_map = std::to_string(plan_.gid) + " " + std::to_string(plan_.gid) + " 1\n";
+        plan_.processes = settings.processes;
+        plan_.memory_bytes = settings.memory_mib << 20U;
+        plan_.tmpfs_options = "mode=0700,size=" + std::to_string(settings.memory_mib) + "m";
+        make_environment(settings);
+
+        std::array<int, 2> ends{};
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+            throw SandboxUnavailable("cannot make a socket: " + error_text(errno));
+        }
+        socket_ = ends[0];
+        plan_.socket = ends[1];
+        const pid_t checker = getpid();
+        relay_ = fork();
+        if (relay_ == 0) {
+            relay(plan_, checker);
+        }
+        close(plan_.socket);
+        if (relay_ < 0) {
+            throw SandboxUnavailable("cannot start a process: " + error_text(errno));
+        }
+        ReplyMessage reply;
+        if (!receive(reply, true) || reply.kind != Reply::ready) {
+            const std::string why =
+                reply.kind == Reply::unavailable
+                    ? std::string(reply.step.data()) + ": " + error_text(reply.value)
+                    : "its first process ended at once";
+            close_down();
+            throw SandboxUnavailable(why);
+        }
+    }
+    LinuxSandbox(const LinuxSandbox&) = delete;
+    LinuxSandbox& operator=(const LinuxSandbox&) = delete;
+    LinuxSandbox(LinuxSandbox&&) = delete;
+    LinuxSandbox& operator=(LinuxSandbox&&) = delete;
+    ~LinuxSandbox() override { close_down(); }
+
+    void start(const std::vector<std::string>& argv, const ProgramStreams& streams) override {
+        if (broken_) {
+            throw StartError("the sandbox has ended");
+        }
+        std::string text(sizeof(Request), '\0');
+        const Request kind = Request::start;
+        std::memcpy(text.data(), &kind, sizeof kind);
+        for (const std::string& word : argv) {
+            text.append(word.c_str(), word.size() + 1);
+        }
+        if (text.size() >= message_size || argv.size() > most_arguments) {
+            throw StartError("the command line is too long");
+        }
+        std::array<int, 3> descriptors{streams.input, streams.output, streams.errors};
+        alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof descriptors)> control{};
+        iovec part{text.data(), text.size()};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof descriptors);
+        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof descriptors);
+        if (sendmsg(socket_, &message, MSG_NOSIGNAL) < 0) {
+            broken_ = true;
+            throw StartError("the sandbox has ended");
+        }
+        ended_ = false;
+        limits_ = 0;
+        file_too_large_ = false;
+        ReplyMessage reply;
+        while (receive(reply, true) && reply.kind != Reply::started &&
+               reply.kind != Reply::start_failed) {
+        }
+        if (broken_ || reply.kind != Reply::started) {
+            throw StartError(broken_ ? "the sandbox has ended" : error_text(reply.value));
+        }
+        running_ = true;
+    }
+
+    int end_descriptor() const override { return running_ && !ended_ ? socket_ : -1; }
+
+    bool ended(ProcessEnd& end) override {
+        ReplyMessage reply;
+        while (running_ && !ended_ && receive(reply, false)) {
+            take(reply, end);
+        }
+        if (broken_ && running_ && !ended_) {
+            end.signal = SIGKILL;
+            ended_ = true;
+        }
+        return ended_;
+    }
+
+    void stop(ProcessEnd& end) override {
+        if (!running_) {
+            return;
+        }
+        const Request kind = Request::stop;
+        if (send(socket_, &kind, sizeof kind, MSG_NOSIGNAL) < 0) {
+            broken_ = true;
+        }
+        ReplyMessage reply;
+        while (receive(reply, true)) {
+            take(reply, end);
+            if (reply.kind == Reply::stopped) {
+                break;
+            }
+        }
+        if (!ended_) {
+            end.signal = SIGKILL;  // the sandbox itself ended under it
+            ended_ = true;
+        }
+        running_ = false;
+    }
+
+    LimitsPassed limits_passed() const override {
+        LimitsPassed passed;
+        passed.memory_mib = (limits_ & memory_bit) != 0 ? plan_.memory_bytes >> 20U : 0;
+        passed.processes = (limits_ & processes_bit) != 0 ? plan_.processes : 0;
+        passed.file_size_mib =
+            file_too_large_ || (limits_ & file_size_bit) != 0 ? largest_file_mib : 0;
+        return passed;
+    }
+
+private:
+    void make_scratch() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "purrvale-check-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw SandboxUnavailable("cannot make a folder in " + pattern + ": " +
+                                     error_text(errno));
+        }
+        plan_.scratch = pattern;
+    }
+
+    void make_environment(const SandboxSettings& settings) {
+        const std::string path = variable("PATH");
+        plan_.search_path = path.empty() ? std::string("/usr/bin:/bin") : path;
+        variables_.push_back("PATH=" + plan_.search_path);
+        variables_.push_back("HOME=" + plan_.scratch);
+        variables_.push_back("TMPDIR=" + plan_.scratch);
+        std::vector<std::string> passed{"LANG", "TERM"};
+        passed.insert(passed.end(), settings.passed_variables.begin(),
+                      settings.passed_variables.end());
+        for (const std::string& name : passed) {
+            const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
+            if (value != nullptr && name != "PATH" && name != "HOME" && name != "TMPDIR") {
+                variables_.push_back(name + "=" + value);
+            }
+        }
+        for (std::string& text : variables_) {
+            plan_.environment.push_back(text.data());
+        }
+        plan_.environment.push_back(nullptr);
+    }
+
+    void take(const ReplyMessage& reply, ProcessEnd& end) {
+        limits_ |= reply.limits;
+        if (reply.kind == Reply::ended && !ended_) {
+            if (WIFEXITED(reply.value)) {
+                end.exit_status = WEXITSTATUS(reply.value);
+            } else {
+                end.signal = WTERMSIG(reply.value);
+                file_too_large_ = *end.signal == SIGXFSZ;
+            }
+            ended_ = true;
+        }
+    }
+
+    // One message from the keeper; false when none is waiting, or the keeper has gone.
+    bool receive(ReplyMessage& reply, bool wait) {
+        for (;;) {
+            const ssize_t size = recv(socket_, &reply, sizeof reply, wait ? 0 : MSG_DONTWAIT);
+            if (size == static_cast<ssize_t>(sizeof reply)) {
+                return true;
+            }
+            if (size < 0 && errno == EINTR) {
+                continue;
+            }
+            if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return false;
+            }
+            broken_ = true;
+            return false;
+        }
+    }
+
+    // With its socket closed the keeper ends, and with it everything in the namespace; the relay
+    // reaps it and ends too. A relay that has not ended in a moment is killed, and the keeper
+    // with it.
+    void close_down() {
+        if (socket_ >= 0) {
+            close(socket_);
+            socket_ = -1;
+        }
+        if (relay_ > 0) {
+            constexpr int tries = 2000;
+            int waited = 0;
+            while (waitpid(relay_, nullptr, WNOHANG) == 0 && ++waited < tries) {
+                usleep(1000);
+            }
+            if (waited == tries) {
+                kill(relay_, SIGKILL);
+                while (waitpid(relay_, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+            relay_ = -1;
+        }
+        if (!plan_.scratch.empty()) {
+            rmdir(plan_.scratch.c_str());
+        }
+    }
+
+    KeeperPlan plan_;
+    std::vector<std::string> variables_;
+    int socket_ = -1;
+    pid_t relay_ = -1;
+    bool running_ = false;
+    bool ended_ = false;
+    bool broken_ = false;
+    bool file_too_large_ = false;
+    std::uint32_t limits_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings) {
+    return std::make_unique<LinuxSandbox>(settings);
+}
+
+}  // namespace purrvale::check

@@ -1,0 +1,10 @@
+// Systems other than Linux: no sandbox can be made, and the checker says so.
+#include "checker/running/program_host.hpp"
+
+namespace purrvale::check {
+
+std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& /*settings*/) {
+    throw SandboxUnavailable("this system has no namespaces to make a sandbox with");
+}
+
+}  // namespace purrvale::check
