@@ -23,6 +23,8 @@ CheckOptions options_for(const std::string& program, std::size_t sessions) {
     options.sessions = sessions;
     options.seed = 20261216;
     options.jobs = 2;
+    // A sanitizer build's settings reach the programs too.
+    options.sandbox.passed_variables = {"ASAN_OPTIONS", "UBSAN_OPTIONS"};
     return options;
 }
 

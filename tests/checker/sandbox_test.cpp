@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +40,7 @@ std::string marker() {
     return "300." + std::to_string(getpid());
 }
 
-// How many processes on the machine carry the marker: what the programs left behind.
+// How many sleeps on the machine carry the marker: what the programs left behind.
 int processes_with(const std::string& mark) {
     int count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
@@ -48,10 +49,15 @@ int processes_with(const std::string& mark) {
             name == std::to_string(getpid())) {
             continue;
         }
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line{std::istreambuf_iterator<char>(file),
-                               std::istreambuf_iterator<char>()};
-        count += line.find(mark) != std::string::npos && line.find("sleep") != std::string::npos;
+        // A process may end while it is read.
+        const int file = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        std::array<char, 4096> text{};
+        const ssize_t size = file < 0 ? -1 : read(file, text.data(), text.size());
+        if (file >= 0) {
+            close(file);
+        }
+        const std::string line(text.data(), size > 0 ? static_cast<std::size_t>(size) : 0);
+        count += line.rfind("sleep", 0) == 0 && line.find(mark) != std::string::npos;
     }
     return count;
 }
@@ -257,6 +263,7 @@ CheckOptions few_sessions(std::vector<std::string> program) {
     options.sessions = 30;
     options.seed = 11;
     options.jobs = 2;
+    options.sandbox.passed_variables = {"ASAN_OPTIONS", "UBSAN_OPTIONS"};
     return options;
 }
 

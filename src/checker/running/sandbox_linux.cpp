@@ -11,6 +11,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -39,12 +40,14 @@
 #define SYS_mount_setattr 442
 #endif
 
+// This file is made of the system's own interfaces, and open, prctl and syscall take varargs.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-vararg)
 namespace purrvale::check {
 namespace {
 
 constexpr std::uint64_t mount_attribute_read_only = 0x1;  // MOUNT_ATTR_RDONLY
 constexpr unsigned at_recursive = 0x8000;                 // AT_RECURSIVE
-constexpr std::size_t message_size = 64 * 1024;
+constexpr std::size_t message_size = std::size_t{64} * 1024;
 constexpr std::size_t most_arguments = 1024;
 constexpr rlim_t largest_file = rlim_t{largest_file_mib} << 20U;
 // How often the keeper looks at a run's memory and processes.
@@ -151,7 +154,6 @@ Usage namespace_usage(int proc) {
     std::array<char, 32> path{};
     lseek(proc, 0, SEEK_SET);
     for (;;) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
         const long count = syscall(SYS_getdents64, proc, entries.data(), entries.size());
         if (count <= 0) {
             return usage;
@@ -200,10 +202,10 @@ Usage namespace_usage(int proc) {
 }
 
 // A file in the run's own folder that reached the largest size allowed: a write went past it.
+// NOLINTNEXTLINE(misc-no-recursion): as deep as `depth` at most
 bool holds_largest_file(int directory, int depth) {
     std::array<char, 4096> entries{};
     for (;;) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
         const long count = syscall(SYS_getdents64, directory, entries.data(), entries.size());
         if (count <= 0) {
             return false;
@@ -247,7 +249,7 @@ bool refuse_local_sockets() {
 #elif defined(__aarch64__)
     constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
 #else
-    return true;
+    return true;  // no filter here: the network namespace alone
 #endif
     constexpr std::uint32_t refused = SECCOMP_RET_ERRNO | EACCES;
     constexpr std::uint32_t x32_calls = 0x40000000;
@@ -321,9 +323,9 @@ pid_t start_program(char* const* argv, const std::array<int, 3>& streams, char* 
         setsid();
         sigset_t none;
         sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
         for (const int signal : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP}) {
-            std::signal(signal, SIG_DFL);
+            static_cast<void>(std::signal(signal, SIG_DFL));
         }
         const int failure = execute(argv, environment, search_path);
         static_cast<void>(write(report[1], &failure, sizeof failure));
@@ -497,7 +499,6 @@ private:
     }
     MountAttributes read_only;
     read_only.set = mount_attribute_read_only;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
     if (syscall(SYS_mount_setattr, AT_FDCWD, "/", at_recursive, &read_only, sizeof read_only) !=
         0) {
         unavailable(plan.socket, "making the file system read-only");
@@ -514,7 +515,7 @@ private:
     sigset_t children_signal;
     sigemptyset(&children_signal);
     sigaddset(&children_signal, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &children_signal, nullptr);
+    pthread_sigmask(SIG_BLOCK, &children_signal, nullptr);
     const int children = signalfd(-1, &children_signal, SFD_NONBLOCK | SFD_CLOEXEC);
     if (proc < 0 || children < 0) {
         unavailable(plan.socket, "watching the namespace's processes");
@@ -537,6 +538,7 @@ private:
     if (prctl(PR_SET_SECUREBITS, no_root) != 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         unavailable(plan.socket, "dropping the capabilities");
     }
+    // cppcheck-suppress knownConditionTrueFalse ; it does not see the architecture
     if (!refuse_local_sockets()) {
         unavailable(plan.socket, "refusing local sockets");
     }
@@ -556,7 +558,6 @@ private:
         _exit(1);
     }
     plan.socket = 3;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
     syscall(SYS_close_range, 4U, ~0U, 0U);
     const int null = open("/dev/null", O_RDWR);
     for (int stream = 0; stream < 3; ++stream) {
@@ -837,3 +838,4 @@ std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings) {
 }
 
 }  // namespace purrvale::check
+// NOLINTEND(cppcoreguidelines-pro-type-vararg)
