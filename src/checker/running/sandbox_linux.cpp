@@ -201,43 +201,57 @@ Usage namespace_usage(int proc) {
     }
 }
 
-// A file in the run's own folder that reached the largest size allowed: a write went past it.
+// Empties a folder of the run's home, and notes a file that reached the largest size allowed:
+// a write went past it. Returns whether everything in it is gone.
 // NOLINTNEXTLINE(misc-no-recursion): as deep as `depth` at most
-bool holds_largest_file(int directory, int depth) {
+bool clear_folder(int directory, int depth, bool& largest_file_seen) {
     std::array<char, 4096> entries{};
-    for (;;) {
-        const long count = syscall(SYS_getdents64, directory, entries.data(), entries.size());
-        if (count <= 0) {
-            return false;
+    for (bool removed = true; removed;) {
+        removed = false;
+        bool left = false;
+        lseek(directory, 0, SEEK_SET);
+        long count = 0;
+        while ((count = syscall(SYS_getdents64, directory, entries.data(), entries.size())) > 0) {
+            for (long at = 0; at < count;) {
+                const char* entry = entries.data() + at;
+                unsigned short length = 0;
+                std::memcpy(&length, entry + 16, sizeof length);  // d_reclen
+                const char* name = entry + 19;                    // d_name
+                at += length;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+                    continue;
+                }
+                struct stat status {};
+                if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;
+                }
+                if (S_ISREG(status.st_mode) &&
+                    static_cast<rlim_t>(status.st_size) >= largest_file) {
+                    largest_file_seen = true;
+                }
+                if (S_ISDIR(status.st_mode)) {
+                    const int inner = openat(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    if (inner >= 0) {
+                        fchmod(inner, S_IRWXU);
+                        if (depth == 0 || !clear_folder(inner, depth - 1, largest_file_seen)) {
+                            left = true;
+                        }
+                        close(inner);
+                    }
+                }
+                const int flags = S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0;
+                if (unlinkat(directory, name, flags) == 0) {
+                    removed = true;
+                } else {
+                    left = true;
+                }
+            }
         }
-        for (long at = 0; at < count;) {
-            const char* entry = entries.data() + at;
-            unsigned short length = 0;
-            std::memcpy(&length, entry + 16, sizeof length);  // d_reclen
-            const char* name = entry + 19;                    // d_name
-            at += length;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-                continue;
-            }
-            struct stat status {};
-            if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            if (S_ISREG(status.st_mode) && static_cast<rlim_t>(status.st_size) >= largest_file) {
-                return true;
-            }
-            if (S_ISDIR(status.st_mode) && depth > 0) {
-                const int inner = openat(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                const bool found = inner >= 0 && holds_largest_file(inner, depth - 1);
-                if (inner >= 0) {
-                    close(inner);
-                }
-                if (found) {
-                    return true;
-                }
-            }
+        if (!removed) {
+            return !left;
         }
     }
+    return true;
 }
 
 // Programs may make no socket of the kind that reaches the caller's programs through files
@@ -315,7 +329,9 @@ pid_t start_program(char* const* argv, const std::array<int, 3>& streams, char* 
         error = errno;
         return -1;
     }
-    const pid_t pid = fork();
+    // The keeper is a copy of the checker, with all its memory: vfork copies none of it, where a
+    // fork would copy its page tables for every run. The child only sets itself up and execs.
+    const pid_t pid = vfork();
     if (pid == 0) {
         for (int target = 0; target < 3; ++target) {
             dup2(streams[static_cast<std::size_t>(target)], target);
@@ -344,6 +360,12 @@ pid_t start_program(char* const* argv, const std::array<int, 3>& streams, char* 
         return -1;
     }
     return pid;
+}
+
+// The run's home and temporary folder: memory, at most as much as a run may use.
+bool mount_home(const KeeperPlan& plan) {
+    return mount("tmpfs", plan.scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                 plan.tmpfs_options.c_str()) == 0;
 }
 
 // One run at a time: start, watch, stop and empty the namespace, until the checker goes.
@@ -443,20 +465,12 @@ private:
         limits_ = 0;
         main_reaped_ = false;
         int error = 0;
-        if (mount("tmpfs", plan_.scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                  plan_.tmpfs_options.c_str()) != 0) {
-            error = errno;
-        }
-        main_ = error == 0 ? start_program(argv.data(), streams, plan_.environment.data(),
-                                           plan_.search_path.c_str(), error)
-                           : -1;
+        main_ = start_program(argv.data(), streams, plan_.environment.data(),
+                              plan_.search_path.c_str(), error);
         for (const int stream : streams) {
             close(stream);
         }
         running_ = main_ > 0;
-        if (!running_) {
-            umount2(plan_.scratch.c_str(), MNT_DETACH);
-        }
         send_reply(plan_.socket, running_ ? Reply::started : Reply::start_failed, error);
     }
 
@@ -468,18 +482,30 @@ private:
             if (main_reaped_ && !was_reaped) {
                 send_reply(plan_.socket, Reply::ended, status, limits_);
             }
-            constexpr int deepest_folder = 16;
-            const int scratch = open(plan_.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (scratch >= 0 && holds_largest_file(scratch, deepest_folder)) {
-                limits_ |= file_size_bit;
-            }
-            if (scratch >= 0) {
-                close(scratch);
-            }
-            umount2(plan_.scratch.c_str(), MNT_DETACH);
+            empty_home();
             running_ = false;
         }
         send_reply(plan_.socket, Reply::stopped, 0, limits_);
+    }
+
+    // The next run finds the home as fresh as the first did. Emptying is fast; a tree too deep
+    // to empty gets a new file system instead.
+    void empty_home() {
+        constexpr int deepest_folder = 16;
+        const int home = open(plan_.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool largest_file_seen = false;
+        const bool emptied = home >= 0 && clear_folder(home, deepest_folder, largest_file_seen);
+        if (home >= 0) {
+            fchmod(home, S_IRWXU);
+            close(home);
+        }
+        if (largest_file_seen) {
+            limits_ |= file_size_bit;
+        }
+        if (!emptied) {
+            umount2(plan_.scratch.c_str(), MNT_DETACH);
+            mount_home(plan_);
+        }
     }
 
     const KeeperPlan& plan_;
@@ -510,6 +536,9 @@ private:
     if (mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,mode=0620") !=
         0) {
         unavailable(plan.socket, "mounting /dev/pts");
+    }
+    if (!mount_home(plan)) {
+        unavailable(plan.socket, "mounting the programs' home");
     }
     const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     sigset_t children_signal;
