@@ -51,8 +51,9 @@ void stop_programs_on_interrupt(purrvale::check::RunningGroups& groups) {
 std::string sandbox_unavailable(const std::string& why) {
     return "purrvale-check: cannot make a sandbox (" + why +
            "). It needs Linux with unprivileged user namespaces allowed: as root, "
-           "sysctl -w kernel.unprivileged_userns_clone=1 on Debian, and "
-           "sysctl -w kernel.apparmor_restrict_unprivileged_userns=0 on Ubuntu 24.04 and later. "
+           "sysctl -w kernel.unprivileged_userns_clone=1 on Debian, "
+           "sysctl -w kernel.apparmor_restrict_unprivileged_userns=0 on Ubuntu 24.04 and later, "
+           "and sysctl -w user.max_user_namespaces=10000 where that is 0. "
            "Or give --sandbox none to run the programs with your own rights.";
 }
 

@@ -17,14 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RunReport run_checker(std::vector<std::string> arguments, const std::string& input = "") {
-    arguments.insert(arguments.begin(), PURRVALE_CHECK);
+RunReport run_command(const std::vector<std::string>& arguments, const std::string& input) {
     RunningGroups groups;
     const auto host = make_plain_host(groups);
     RunLimits limits;
     limits.timeout = std::chrono::milliseconds(120000);
     limits.output_cap = std::size_t{64} << 20;
     return run_with_input(arguments, input, limits, *host);
+}
+
+RunReport run_checker(std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), PURRVALE_CHECK);
+    return run_command(arguments, input);
 }
 
 std::string read_file(const fs::path& path) {
@@ -71,11 +75,32 @@ TEST(CommandLine, ItCannotRunGivesExitStatus2) {
     EXPECT_TRUE(contains(missing.err, "cannot run /nonexistent/shop")) << missing.err;
 }
 
+// Where no user namespace may be made (here: none allowed inside a namespace of the test's own),
+// the checker says why in one line and stops, unless told to go without a sandbox.
+TEST(CommandLine, WithoutUserNamespacesItSaysSoAndStopsUnlessToldToGoWithout) {
+    const auto checked_without_namespaces = [](const std::string& options) {
+        return run_command(
+            {"unshare", "--user", "--map-root-user", "/bin/sh", "-c",
+             "echo 0 >/proc/sys/user/max_user_namespaces && exec " + std::string(PURRVALE_CHECK) +
+                 " --sessions 5 " + options + " -- " + PURRVALE_PROGRAM},
+            "");
+    };
+    const RunReport refused = checked_without_namespaces("");
+    EXPECT_EQ(refused.end.exit_status, 2) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.err, "cannot make a sandbox")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "--sandbox none"));
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1);
+
+    const RunReport without = checked_without_namespaces("--sandbox none");
+    EXPECT_EQ(without.end.exit_status, 0) << without.out << without.err;
+    EXPECT_TRUE(contains(without.out, "Sandbox: none.")) << without.out;
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
     const RunReport run = run_checker({"--help"});
     EXPECT_EQ(run.end.exit_status, 0);
-    for (const char* option :
-         {"--sessions", "--seed", "--details", "--timeout", "--jobs", "--json", "--keep"}) {
+    for (const char* option : {"--sessions", "--seed", "--details", "--timeout", "--jobs", "--json",
+                               "--keep", "--sandbox", "--memory", "--processes", "--env"}) {
         EXPECT_TRUE(contains(run.out, option)) << option;
     }
 }

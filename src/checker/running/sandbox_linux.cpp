@@ -658,10 +658,13 @@ public:
         }
         ReplyMessage reply;
         if (!receive(reply, true) || reply.kind != Reply::ready) {
-            const std::string why =
-                reply.kind == Reply::unavailable
-                    ? std::string(reply.step.data()) + ": " + error_text(reply.value)
-                    : "its first process ended at once";
+            // ENOSPC: the count of user namespaces allowed is 0, or reached.
+            const std::string error = reply.value == ENOSPC
+                                          ? "no more user namespaces are allowed here"
+                                          : error_text(reply.value);
+            const std::string why = reply.kind == Reply::unavailable
+                                        ? std::string(reply.step.data()) + ": " + error
+                                        : "its first process ended at once";
             close_down();
             throw SandboxUnavailable(why);
         }
