@@ -32,8 +32,11 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
         child.exchange(Clock::now() + patience,
                        [&] { return child.ended() || child.input_taken(); });
         if (!line.then_ends) {
+            // Only an end before the pause's Enter leaves the output as the shop's; anywhere
+            // else the output shows it. So only there is the program watched for a while.
+            const milliseconds watched_for = is_pause_enter(check, i) ? settling : milliseconds{0};
             const bool ended =
-                child.exchange(Clock::now() + settling, [&] { return child.ended(); });
+                child.exchange(Clock::now() + watched_for, [&] { return child.ended(); });
             if (ended) {
                 watched.problem = "It ended after " + visible(line.typed) +
                                   " was typed, where it should wait for another line.";
