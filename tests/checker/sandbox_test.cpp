@@ -113,6 +113,21 @@ TEST(Sandbox, FilesAreWrittenOnlyInItsOwnHomeAndGoWithTheRun) {
     fs::remove_all(outside);
 }
 
+// Whatever a run leaves in its home, deep trees and locked folders too, the next run finds none.
+TEST(Sandbox, EveryRunFindsItsHomeEmpty) {
+    const auto sandbox = make_sandbox({});
+    RunLimits limits;
+    const std::string leave_tree =
+        "d=$HOME; for i in $(seq 40); do d=$d/deeper; done; mkdir -p $d && touch $d/file "
+        "$HOME/top && chmod 000 $HOME/deeper";
+    const std::string look = "ls -A \"$HOME\" >&2";
+    for (const std::string& act : {leave_tree, look, leave_tree, look}) {
+        const RunReport run =
+            run_with_input({"/bin/sh", "-c", act + "\nexec " + shop}, typical, limits, *sandbox);
+        EXPECT_EQ(run.err, "") << act;
+    }
+}
+
 TEST(Sandbox, NoFileOfAGibibyteIsWrittenAnywhere) {
     const fs::path in_tmp = "/tmp/purrvale-big-" + marker();
     const RunReport to_tmp = run_act("head -c 1G /dev/zero 2>/dev/null >" + in_tmp.string());

@@ -139,6 +139,26 @@ void empty_namespace(pid_t main, int& status, bool& main_reaped) {
     }
 }
 
+// Calls `visit` with the name of every entry of a folder but "." and "..", read from the start.
+template <typename Visit>
+void each_entry(int directory, Visit&& visit) {
+    std::array<char, 8192> entries{};
+    lseek(directory, 0, SEEK_SET);
+    long count = 0;
+    while ((count = syscall(SYS_getdents64, directory, entries.data(), entries.size())) > 0) {
+        for (long at = 0; at < count;) {
+            const char* entry = entries.data() + at;
+            unsigned short length = 0;
+            std::memcpy(&length, entry + 16, sizeof length);  // d_reclen
+            const char* name = entry + 19;                    // d_name
+            at += length;
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+                visit(name);
+            }
+        }
+    }
+}
+
 // The processes (threads counted, as the system counts them) and resident memory of every
 // process in the namespace but the keeper.
 struct Usage {
@@ -149,104 +169,77 @@ struct Usage {
 Usage namespace_usage(int proc) {
     Usage usage;
     const auto page = static_cast<unsigned long long>(getpagesize());
-    std::array<char, 8192> entries{};
     std::array<char, 1024> stat{};
     std::array<char, 32> path{};
-    lseek(proc, 0, SEEK_SET);
-    for (;;) {
-        const long count = syscall(SYS_getdents64, proc, entries.data(), entries.size());
-        if (count <= 0) {
-            return usage;
+    each_entry(proc, [&](const char* name) {
+        if (name[0] < '1' || name[0] > '9' || std::strcmp(name, "1") == 0) {
+            return;
         }
-        for (long at = 0; at < count;) {
-            const char* entry = entries.data() + at;
-            unsigned short length = 0;
-            std::memcpy(&length, entry + 16, sizeof length);  // d_reclen
-            const char* name = entry + 19;                    // d_name
-            at += length;
-            if (name[0] < '1' || name[0] > '9' || std::strcmp(name, "1") == 0) {
-                continue;
-            }
-            const std::size_t name_length = std::strlen(name);
-            if (name_length + sizeof "/stat" > path.size()) {
-                continue;
-            }
-            std::memcpy(path.data(), name, name_length);
-            std::memcpy(path.data() + name_length, "/stat", sizeof "/stat");
-            const int file = openat(proc, path.data(), O_RDONLY | O_CLOEXEC);
-            if (file < 0) {
-                continue;
-            }
-            const ssize_t size = read(file, stat.data(), stat.size() - 1);
-            close(file);
-            if (size <= 0) {
-                continue;
-            }
-            stat[static_cast<std::size_t>(size)] = '\0';
-            // After the name in parentheses: field 3 onwards; threads are field 20, rss field 24.
-            const char* field = std::strrchr(stat.data(), ')');
-            unsigned long threads = 1;
-            unsigned long long resident = 0;
-            for (int number = 2; field != nullptr && number <= 24; ++number) {
-                field = std::strchr(field + 1, ' ');
-                if (field != nullptr && number + 1 == 20) {
-                    threads = std::strtoul(field + 1, nullptr, 10);
-                } else if (field != nullptr && number + 1 == 24) {
-                    resident = std::strtoull(field + 1, nullptr, 10);
-                }
-            }
-            usage.tasks += threads;
-            usage.bytes += resident * page;
+        const std::size_t name_length = std::strlen(name);
+        if (name_length + sizeof "/stat" > path.size()) {
+            return;
         }
-    }
+        std::memcpy(path.data(), name, name_length);
+        std::memcpy(path.data() + name_length, "/stat", sizeof "/stat");
+        const int file = openat(proc, path.data(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
+            return;
+        }
+        const ssize_t size = read(file, stat.data(), stat.size() - 1);
+        close(file);
+        if (size <= 0) {
+            return;
+        }
+        stat[static_cast<std::size_t>(size)] = '\0';
+        // After the name in parentheses: field 3 onwards; threads are field 20, rss field 24.
+        const char* field = std::strrchr(stat.data(), ')');
+        unsigned long threads = 1;
+        unsigned long long resident = 0;
+        for (int number = 2; field != nullptr && number <= 24; ++number) {
+            field = std::strchr(field + 1, ' ');
+            if (field != nullptr && number + 1 == 20) {
+                threads = std::strtoul(field + 1, nullptr, 10);
+            } else if (field != nullptr && number + 1 == 24) {
+                resident = std::strtoull(field + 1, nullptr, 10);
+            }
+        }
+        usage.tasks += threads;
+        usage.bytes += resident * page;
+    });
+    return usage;
 }
 
 // Empties a folder of the run's home, and notes a file that reached the largest size allowed:
 // a write went past it. Returns whether everything in it is gone.
 // NOLINTNEXTLINE(misc-no-recursion): as deep as `depth` at most
 bool clear_folder(int directory, int depth, bool& largest_file_seen) {
-    std::array<char, 4096> entries{};
     for (bool removed = true; removed;) {
         removed = false;
         bool left = false;
-        lseek(directory, 0, SEEK_SET);
-        long count = 0;
-        while ((count = syscall(SYS_getdents64, directory, entries.data(), entries.size())) > 0) {
-            for (long at = 0; at < count;) {
-                const char* entry = entries.data() + at;
-                unsigned short length = 0;
-                std::memcpy(&length, entry + 16, sizeof length);  // d_reclen
-                const char* name = entry + 19;                    // d_name
-                at += length;
-                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-                    continue;
-                }
-                struct stat status {};
-                if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                    continue;
-                }
-                if (S_ISREG(status.st_mode) &&
-                    static_cast<rlim_t>(status.st_size) >= largest_file) {
-                    largest_file_seen = true;
-                }
-                if (S_ISDIR(status.st_mode)) {
-                    const int inner = openat(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                    if (inner >= 0) {
-                        fchmod(inner, S_IRWXU);
-                        if (depth == 0 || !clear_folder(inner, depth - 1, largest_file_seen)) {
-                            left = true;
-                        }
-                        close(inner);
+        each_entry(directory, [&](const char* name) {
+            struct stat status {};
+            if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                return;
+            }
+            if (S_ISREG(status.st_mode) && static_cast<rlim_t>(status.st_size) >= largest_file) {
+                largest_file_seen = true;
+            }
+            if (S_ISDIR(status.st_mode)) {
+                const int inner = openat(directory, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (inner >= 0) {
+                    fchmod(inner, S_IRWXU);
+                    if (depth == 0 || !clear_folder(inner, depth - 1, largest_file_seen)) {
+                        left = true;
                     }
-                }
-                const int flags = S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0;
-                if (unlinkat(directory, name, flags) == 0) {
-                    removed = true;
-                } else {
-                    left = true;
+                    close(inner);
                 }
             }
-        }
+            if (unlinkat(directory, name, S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) == 0) {
+                removed = true;
+            } else {
+                left = true;
+            }
+        });
         if (!removed) {
             return !left;
         }
