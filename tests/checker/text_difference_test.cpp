@@ -1,9 +1,15 @@
 #include "checker/judging/text_difference.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/judging/hints.hpp"
@@ -48,6 +54,53 @@ TEST(ContextDiff, MarksWhatEachSideHas) {
     ASSERT_TRUE(missing);
     const std::vector<std::string> dropped{"  \"a\\n\"", "- \"b\\n\"", "  \"c\\n\""};
     EXPECT_EQ(context_diff("a\nb\nc\n", "a\nc\n", *missing), dropped);
+}
+
+// The diff's changes are as few as diff(1) finds: the same count of lines taken away and added,
+// also where the outputs repeat lines, as the basket statement does.
+TEST(ContextDiff, ChangesAsFewAsDiffFinds) {
+    const std::string statement =
+        "Your shopping basket contains:\n  5 cat food   $ 17.50\n"
+        "  0 cat litter    0.00\n  0 cat toys      0.00\n";
+    const std::string prompt = "Enter A to add to order: \n";
+    const std::string closing = "\n\n\nPress Enter to end.\n";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Welcome.\n" + prompt + statement + prompt + statement + prompt + "Order cancelled.\n",
+         "Welcome.\n" + prompt + statement + prompt + prompt + "Order cancelled.\n"},
+        {"Welcome.\n" + statement + "\n" + statement + prompt + "Order cancelled.\n" + closing,
+         "Welcome.\n" + statement + prompt + "Order cancelled.\n" + closing},
+        {"a\nb\nc\nd\ne\nf\ng\n", "a\nx\nc\ny\ne\nf\nz\n"},
+        {"a\nb\na\nb\na\nb\n", "b\na\nb\na\n"},
+        {"one\ntwo\n", "one\ntwo\nthree\nfour\n"},
+    };
+    for (const auto& [expected, actual] : cases) {
+        const auto difference = first_difference(expected, actual);
+        ASSERT_TRUE(difference);
+        const std::vector<std::string> shown = context_diff(expected, actual, *difference);
+        const auto marked = [&](char mark) {
+            return std::count_if(shown.begin(), shown.end(),
+                                 [&](const std::string& line) { return line[0] == mark; });
+        };
+        const std::string base =
+            ::testing::TempDir() + "/purrvale-diff-" + std::to_string(getpid());
+        std::ofstream(base + ".expected", std::ios::binary) << expected;
+        std::ofstream(base + ".actual", std::ios::binary) << actual;
+        const std::string command =
+            "diff " + base + ".expected " + base + ".actual >" + base + ".diff";
+        ASSERT_NE(std::system(command.c_str()), -1);
+        std::ifstream diff(base + ".diff");
+        std::ptrdiff_t taken = 0;
+        std::ptrdiff_t added = 0;
+        for (std::string line; std::getline(diff, line);) {
+            taken += line.rfind("< ", 0) == 0;
+            added += line.rfind("> ", 0) == 0;
+        }
+        EXPECT_EQ(marked('-'), taken) << expected;
+        EXPECT_EQ(marked('+'), added) << expected;
+        for (const char* end : {".expected", ".actual", ".diff"}) {
+            std::remove((base + end).c_str());
+        }
+    }
 }
 
 struct HintCase {

@@ -7,8 +7,12 @@ namespace purrvale::check {
 namespace {
 
 constexpr std::size_t lines_before = 3;
-constexpr std::size_t window = 8;  // lines compared from the first difference on
+constexpr std::size_t lines_shown = 12;  // diff lines shown from the first difference on
 constexpr std::size_t lines_after = 2;
+// The middle parts of two outputs, between what they share at the start and at the end, are
+// diffed whole when the table for it stays small; longer ones are diffed over their start.
+constexpr std::size_t largest_table = std::size_t{4} << 20;
+constexpr std::size_t long_window = 400;
 
 std::string line_at(std::string_view text, std::size_t start) {
     const std::size_t end = text.find('\n', start);
@@ -23,7 +27,7 @@ std::vector<std::string> slice(const std::vector<std::string>& lines, std::size_
             lines.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
-// A line diff of two short runs of lines, by their longest common subsequence.
+// A line diff by the longest common subsequence: each line marked "  ", "- " or "+ ".
 std::vector<std::string> diff_lines(const std::vector<std::string>& expected,
                                     const std::vector<std::string>& actual) {
     const std::size_t rows = expected.size();
@@ -51,11 +55,6 @@ std::vector<std::string> diff_lines(const std::vector<std::string>& expected,
             shown.push_back("+ " + visible(actual[j++]));
         }
     }
-    // Keep only a little of what both have after the last change.
-    const auto last_change = std::find_if(shown.rbegin(), shown.rend(),
-                                          [](const std::string& s) { return s[0] != ' '; });
-    const auto keep = static_cast<std::size_t>(shown.rend() - last_change) + lines_after;
-    shown.resize(std::min(shown.size(), keep));
     return shown;
 }
 
@@ -129,13 +128,37 @@ std::vector<std::string> context_diff(std::string_view expected, std::string_vie
     const std::vector<std::string> expected_lines = split_lines(expected);
     const std::vector<std::string> actual_lines = split_lines(actual);
     const std::size_t first = difference.line - 1;
+    // What both have at their ends, from the last line back, stays out of the diff's table.
+    std::size_t shared_end = 0;
+    while (shared_end + first < expected_lines.size() && shared_end + first < actual_lines.size() &&
+           expected_lines[expected_lines.size() - 1 - shared_end] ==
+               actual_lines[actual_lines.size() - 1 - shared_end]) {
+        ++shared_end;
+    }
+    std::size_t expected_middle = expected_lines.size() - first - shared_end;
+    std::size_t actual_middle = actual_lines.size() - first - shared_end;
+    if ((expected_middle + 1) * (actual_middle + 1) > largest_table) {
+        expected_middle = std::min(expected_middle, long_window);
+        actual_middle = std::min(actual_middle, long_window);
+    }
+    std::vector<std::string> changed = diff_lines(slice(expected_lines, first, expected_middle),
+                                                  slice(actual_lines, first, actual_middle));
+    for (std::size_t i = 0; i < lines_after && i < shared_end; ++i) {
+        changed.push_back("  " + visible(expected_lines[expected_lines.size() - shared_end + i]));
+    }
+    // From the first difference on, a screenful, and a little of what both have after the last
+    // change in it.
+    changed.resize(std::min(changed.size(), lines_shown));
+    const auto last_change = std::find_if(changed.rbegin(), changed.rend(),
+                                          [](const std::string& s) { return s[0] != ' '; });
+    changed.resize(std::min(changed.size(),
+                            static_cast<std::size_t>(changed.rend() - last_change) + lines_after));
+
     const std::size_t from = first > lines_before ? first - lines_before : 0;
     std::vector<std::string> shown;
     for (std::size_t i = from; i < first && i < expected_lines.size(); ++i) {
         shown.push_back("  " + visible(expected_lines[i]));
     }
-    const std::vector<std::string> changed =
-        diff_lines(slice(expected_lines, first, window), slice(actual_lines, first, window));
     shown.insert(shown.end(), changed.begin(), changed.end());
     return shown;
 }
