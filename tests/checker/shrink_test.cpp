@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "checker/judging/expected_output.hpp"
 #include "checker/sessions/session_generator.hpp"
@@ -56,6 +61,69 @@ TEST(Shrink, KeepsThePaymentsTheFailureNeeds) {
     // an order, the checkout, a refused payment and the accepted one
     EXPECT_EQ(shrunk.session.steps.size(), 4U) << input_text(shrunk.session) << "\nfrom:\n"
                                                << input_text(failing);
+}
+
+bool checks_out_above_50_dollars(const Session& session) {
+    const std::optional<OrderEnd> end = order_end(session.steps);
+    return end && end->total > 5000;
+}
+
+bool quits_with_a_capital_q(const Session& session) {
+    return std::any_of(session.steps.begin(), session.steps.end(), [](const Step& step) {
+        return step.kind == StepKind::quit && step.letter == 'Q';
+    });
+}
+
+// Wherever shrinking stops, no session one step smaller or plainer fails the same way.
+TEST(Shrink, StopsOnlyWhereNothingSmallerOrPlainerFails) {
+    const std::vector<std::pair<const char*, std::function<bool(const Session&)>>> failures{
+        {"deletes litter", deletes_litter},
+        {"refuses a payment", refuses_a_payment},
+        {"checks out above $50", checks_out_above_50_dollars}};
+    for (const auto& [name, fails] : failures) {
+        for (std::uint64_t seed : {0U, 1000U, 2000U}) {
+            const Shrunk shrunk = shrink(session_where(fails, seed), fails, {});
+            ASSERT_FALSE(shrunk.out_of_budget) << name;
+            ASSERT_TRUE(fails(shrunk.session)) << name;
+            for (const Session& plainer : plainer_sessions(shrunk.session)) {
+                EXPECT_FALSE(fails(plainer)) << name << ": " << input_text(shrunk.session)
+                                             << " shrinks further to " << input_text(plainer);
+            }
+        }
+    }
+}
+
+// Each part of a step is made plain on its own: the blank before " Q" goes, the capital stays.
+TEST(Shrink, MakesEachPartOfAStepPlainOnItsOwn) {
+    Session session;
+    Step add;
+    add.kind = StepKind::add;
+    add.letter = 'A';
+    add.before = "\t ";
+    add.code = 'T';
+    add.before_code = "  ";
+    add.before_amount = "\t";
+    add.amount = "748";
+    Step quit;
+    quit.kind = StepKind::quit;
+    quit.letter = 'Q';
+    quit.before = " ";
+    session.steps = {add, quit};
+    const Shrunk shrunk = shrink(session, quits_with_a_capital_q, {});
+    EXPECT_EQ(input_text(shrunk.session), "Q\n\n");
+
+    // An amount goes down one at a time at the end, to the smallest that still fails.
+    const auto orders_seven_toys = [](const Session& candidate) {
+        std::int64_t toys = 0;
+        for (const Step& step : candidate.steps) {
+            if (step.kind == StepKind::add && (step.code == 't' || step.code == 'T')) {
+                toys += amount_value(step.amount).value_or(0);
+            }
+        }
+        return toys >= 7;
+    };
+    const Shrunk fewer_toys = shrink(session, orders_seven_toys, {});
+    EXPECT_EQ(input_text(fewer_toys.session), "a t 7\nq\n\n");
 }
 
 TEST(Shrink, StopsAtItsLimitsAndOtherwiseKeepsWhatItWasGiven) {

@@ -24,6 +24,9 @@ std::tuple<std::size_t, std::size_t, std::size_t, std::int64_t> size_of(const Se
     std::int64_t magnitudes = 0;
     for (const Step& step : session.steps) {
         fancy += std::isupper(static_cast<unsigned char>(step.letter)) != 0 ? 1 : 0;
+        if (step.kind == StepKind::add || step.kind == StepKind::remove) {
+            fancy += std::isupper(static_cast<unsigned char>(step.code)) != 0 ? 1 : 0;
+        }
         for (const std::string* blanks : {&step.before, &step.before_code, &step.before_amount}) {
             fancy += static_cast<std::size_t>(std::count_if(
                 blanks->begin(), blanks->end(), [](char c) { return c != '\n' && c != ' '; }));
@@ -106,35 +109,50 @@ std::vector<Session> smaller_sessions(const Session& session) {
         fewer.steps.erase(fewer.steps.begin() + static_cast<std::ptrdiff_t>(i));
         tried.push_back(fewer);
     }
-    // Make one step plain: its white space, its letter's case, its code, its amount.
+    // Make one step plain: all at once, then its white space, its letter's case, its code and
+    // its amount one by one, since the failure may hang on any one of them.
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
-        Session plain = session;
-        Step& simple = plain.steps[i];
-        simple.before = i == 0 ? "" : "\n";
-        simple.before_code = " ";
-        simple.before_amount = " ";
-        simple.letter = static_cast<char>(std::tolower(static_cast<unsigned char>(step.letter)));
-        if (step.kind == StepKind::unknown_command) {
-            simple.letter = 'x';
-        }
-        tried.push_back(plain);
+        const std::string plain_before = i == 0 ? "" : "\n";
+        const char plain_letter =
+            step.kind == StepKind::unknown_command
+                ? 'x'
+                : static_cast<char>(std::tolower(static_cast<unsigned char>(step.letter)));
+        const auto changed = [&](auto&& change) {
+            Session plainer = session;
+            change(plainer.steps[i]);
+            tried.push_back(std::move(plainer));
+        };
+        changed([&](Step& simple) {
+            simple.before = plain_before;
+            simple.before_code = " ";
+            simple.before_amount = " ";
+            simple.letter = plain_letter;
+        });
+        changed([&](Step& simple) { simple.before = plain_before; });
+        changed([&](Step& simple) { simple.letter = plain_letter; });
+        changed([&](Step& simple) { simple.before_code = " "; });
+        changed([&](Step& simple) { simple.before_amount = " "; });
         if (step.kind == StepKind::add || step.kind == StepKind::remove) {
             const std::int64_t value = amount_value(step.amount).value_or(0);
-            for (const std::int64_t smaller : {value / 2, std::int64_t{1}, value}) {
-                Session smaller_amount = session;
-                smaller_amount.steps[i].amount = std::to_string(smaller);
-                tried.push_back(smaller_amount);
+            const std::int64_t toward_zero = value > 0 ? value - 1 : value < 0 ? value + 1 : 0;
+            for (const std::int64_t smaller :
+                 {std::int64_t{0}, std::int64_t{1}, value / 2, toward_zero, value}) {
+                changed([&](Step& simple) { simple.amount = std::to_string(smaller); });
             }
-            Session plain_code = session;
-            plain_code.steps[i].code = 'x';
-            tried.push_back(plain_code);
+            changed([&](Step& simple) {
+                simple.code =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(step.code)));
+            });
+            changed([&](Step& simple) { simple.code = 'x'; });
         }
         if (step.kind == StepKind::payment) {
-            Session plain_payment = session;
-            plain_payment.steps[i].amount =
-                std::string(money_text(payment_cents(step.amount).value_or(0), 0).view());
-            tried.push_back(plain_payment);
+            const std::int32_t cents = payment_cents(step.amount).value_or(0);
+            changed(
+                [&](Step& simple) { simple.amount = std::string(money_text(cents, 0).view()); });
+            if (cents % 100 == 0) {
+                changed([&](Step& simple) { simple.amount = std::to_string(cents / 100); });
+            }
         }
     }
     Session plain_pause = session;
@@ -145,24 +163,31 @@ std::vector<Session> smaller_sessions(const Session& session) {
 
 }  // namespace
 
+std::vector<Session> plainer_sessions(const Session& session) {
+    std::vector<Session> plainer;
+    for (const Session& candidate : smaller_sessions(session)) {
+        std::optional<Session> fitted = with_payments_fitted(candidate);
+        if (fitted && size_of(*fitted) < size_of(session)) {
+            plainer.push_back(std::move(*fitted));
+        }
+    }
+    return plainer;
+}
+
 Shrunk shrink(const Session& failing, const std::function<bool(const Session&)>& fails,
               const ShrinkLimits& limits) {
     Shrunk result{failing, 0, false};
     const auto deadline = Clock::now() + limits.time;
     for (bool smaller_found = true; smaller_found;) {
         smaller_found = false;
-        for (const Session& candidate : smaller_sessions(result.session)) {
-            const std::optional<Session> fitted = with_payments_fitted(candidate);
-            if (!fitted || size_of(*fitted) >= size_of(result.session)) {
-                continue;
-            }
+        for (const Session& candidate : plainer_sessions(result.session)) {
             if (result.tries >= limits.tries || Clock::now() >= deadline) {
                 result.out_of_budget = true;
                 return result;
             }
             ++result.tries;
-            if (fails(*fitted)) {
-                result.session = *fitted;
+            if (fails(candidate)) {
+                result.session = candidate;
                 smaller_found = true;
                 break;
             }
