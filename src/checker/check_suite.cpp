@@ -182,8 +182,10 @@ std::string random_session_name(std::size_t number) {
     return "random session " + std::to_string(number);
 }
 
-SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups,
-                      const Progress& progress) {
+SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress) {
+    HangWatch hangs;
+    CheckOptions options = given;
+    options.limits.hangs = &hangs;
     const std::vector<NamedCheck>& named = named_checks();
     const std::vector<WatchCheck>& watched = watch_checks();
     std::vector<Session> sessions;
@@ -208,6 +210,10 @@ SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups,
         });
     }
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> random_timeouts{0};
+    const auto enough_timeouts = [&] {
+        return !options.all_sessions && random_timeouts >= timeouts_to_stop;
+    };
     const std::size_t tasks = named.size() + sessions.size();
     for (unsigned job = 0; job < std::max(1U, options.jobs); ++job) {
         workers.start([&] {
@@ -216,16 +222,22 @@ SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups,
                 if (task < named.size()) {
                     suite.named[task] = run_check(named[task].name, CheckKind::named,
                                                   named[task].input, options, *host);
-                } else {
+                } else if (!enough_timeouts()) {
                     const std::size_t i = task - named.size();
                     suite.random[i] = run_check(random_session_name(i + 1), CheckKind::random,
                                                 input_text(sessions[i]), options, *host);
+                    random_timeouts += suite.random[i].run.timed_out ? 1 : 0;
                 }
                 finished_one();
             }
         });
     }
     workers.finish();
+    // Sessions are taken in order, so those not run are the last ones.
+    const auto not_run = std::find_if(suite.random.begin(), suite.random.end(),
+                                      [](const CheckResult& r) { return r.name.empty(); });
+    suite.random_not_run = static_cast<std::size_t>(suite.random.end() - not_run);
+    suite.random.erase(not_run, suite.random.end());
     suite.shrunk = shrink_first_failure(sessions, suite, options, groups);
     return suite;
 }

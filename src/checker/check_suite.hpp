@@ -24,7 +24,11 @@ struct CheckOptions {
     unsigned jobs = 1;
     ShrinkLimits shrink_limits;
     SandboxSettings sandbox;
+    bool all_sessions = false;  // run every random session, even once they keep timing out
 };
+
+// Random sessions are not run on once this many of them have timed out: they would too.
+constexpr std::size_t timeouts_to_stop = 10;
 
 enum class CheckKind { named, watched, random };
 
@@ -49,6 +53,7 @@ struct SuiteResult {
     std::vector<CheckResult> named;  // the named checks, then those typed line by line
     std::vector<CheckResult> random;
     std::optional<ShrinkReport> shrunk;  // the first failing random session, cut down
+    std::size_t random_not_run = 0;      // after `timeouts_to_stop` of them timed out
 
     bool all_agree() const;
     std::size_t random_agreeing() const;

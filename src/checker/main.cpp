@@ -123,6 +123,10 @@ int check_program(int argc, char** argv) {
     app.add_option("--keep", keep_directory,
                    "Write each failing session's input, expected and actual output to this folder");
     app.add_option("--save-inputs", inputs_directory, "Write every session's input to this folder");
+    app.add_flag("--all-sessions", options.all_sessions,
+                 "Run every random session, even once " +
+                     std::to_string(purrvale::check::timeouts_to_stop) +
+                     " have timed out (by default the rest are not run then)");
     std::string sandbox = "on";
     app.add_option("--sandbox", sandbox,
                    "on: every run in a sandbox of its own (Linux; see the README); none: programs "

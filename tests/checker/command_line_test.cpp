@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,20 @@ TEST(CommandLine, WithoutUserNamespacesItSaysSoAndStopsUnlessToldToGoWithout) {
     const RunReport without = checked_without_namespaces("--sandbox none");
     EXPECT_EQ(without.end.exit_status, 0) << without.out << without.err;
     EXPECT_TRUE(contains(without.out, "Sandbox: none.")) << without.out;
+}
+
+// A program that hangs at the end of every session is judged in seconds, not in minutes: once a
+// few runs have hung, the rest are stopped once silent, and random sessions stop coming.
+TEST(CommandLine, AProgramThatAlwaysHangsIsJudgedInAtMostThirtySeconds) {
+    const auto started = std::chrono::steady_clock::now();
+    const RunReport run = run_checker(
+        {"--seed", "5", "--", std::string(PURRVALE_CANDIDATES) + "/candidate_hangs_at_pause"});
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_EQ(run.end.exit_status, 1);
+    EXPECT_TRUE(contains(run.out, "were not run: 10 timed out")) << run.out;
+    EXPECT_TRUE(contains(run.out, "--all-sessions runs them all"));
+    EXPECT_TRUE(contains(run.out, "as runs before it hung")) << run.out;
 }
 
 TEST(CommandLine, HelpNamesEveryOption) {

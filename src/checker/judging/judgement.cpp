@@ -19,7 +19,13 @@ std::string signal_name(int signal) {
 std::vector<std::string> run_problems(const RunReport& run, std::chrono::milliseconds timeout) {
     std::vector<std::string> problems;
     const std::string limit = seconds_text(timeout);
-    if (run.timed_out) {
+    if (run.hung_like_before) {
+        problems.push_back("It is still running after its input ended, silent for " +
+                           seconds_text(HangWatch::silence) +
+                           ", as runs before it hung for the whole " + limit +
+                           ": does it wait for more input, or loop when input ends? It was "
+                           "stopped.");
+    } else if (run.timed_out) {
         problems.push_back("It is still running " + limit +
                            " after its input ended: does it wait for more input, or loop when "
                            "input ends? It was stopped.");

@@ -103,6 +103,7 @@ bool write_json_report(const std::string& path, const SuiteResult& suite,
                         {"named_failed", suite.named.size() - named_passed},
                         {"random_agree", suite.random_agreeing()},
                         {"random_total", suite.random.size()},
+                        {"random_not_run", suite.random_not_run},
                         {"all_agree", suite.all_agree()}}}};
     std::ofstream file(path, std::ios::binary);
     file << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n';

@@ -119,6 +119,10 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     out << '\n'
         << paint.bold("Random sessions") << ": " << agreeing << " of " << suite.random.size()
         << " agree (seed " << options.seed << ")\n";
+    if (suite.random_not_run != 0) {
+        out << "  the other " << suite.random_not_run << " were not run: " << timeouts_to_stop
+            << " timed out, and the rest would too (--all-sessions runs them all)\n";
+    }
     if (suite.shrunk) {
         const ShrinkReport& shrunk = *suite.shrunk;
         out << "  the first that differs, " << random_session_name(shrunk.session_number)

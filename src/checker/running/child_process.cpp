@@ -188,6 +188,7 @@ void ChildProcess::read_output(Descriptor& descriptor, std::string& text) {
         const ssize_t count = read(descriptor.get(), read_buffer_.data(), read_buffer_.size());
         if (count > 0) {
             text.append(read_buffer_.data(), static_cast<std::size_t>(count));
+            last_output_ = Clock::now();
             if (out_.size() + err_.size() > output_cap_) {
                 capped_ = true;
                 return;

@@ -69,6 +69,7 @@ public:
     bool stop_lingering();
 
     const std::string& out() const { return out_; }
+    Clock::time_point last_output() const { return last_output_; }  // or the start
     const std::string& err() const { return err_; }
     const ProcessEnd& end() const { return end_; }
     LimitsPassed limits_passed() const { return host_.limits_passed(); }
@@ -92,6 +93,7 @@ private:
     std::vector<char> read_buffer_;  // made once, so that no read clears a buffer first
     std::string out_;
     std::string err_;
+    Clock::time_point last_output_ = Clock::now();
     ProcessEnd end_;
 };
 

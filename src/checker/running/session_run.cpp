@@ -10,15 +10,30 @@ constexpr milliseconds drain_grace{200};
 
 }  // namespace
 
-void finish_run(ChildProcess& child, Clock::time_point deadline, RunReport& report) {
-    const bool ended =
-        child.exchange(deadline, [&] { return child.output_capped() || child.ended(); });
+bool hangs_like_before(ChildProcess& child, const RunLimits& limits) {
+    return limits.hangs != nullptr && limits.hangs->known() && child.input_taken() &&
+           Clock::now() - child.last_output() >= HangWatch::silence;
+}
+
+void finish_run(ChildProcess& child, Clock::time_point deadline, const RunLimits& limits,
+                RunReport& report) {
+    child.exchange(deadline, [&] {
+        if (child.output_capped() || child.ended()) {
+            return true;
+        }
+        report.hung_like_before = hangs_like_before(child, limits);
+        return report.hung_like_before;
+    });
+    const bool ended = child.ended();
     if (ended && !child.output_capped()) {
         child.exchange(Clock::now() + drain_grace, [&] { return child.outputs_closed(); });
         report.left_processes = child.stop_lingering();
     } else {
         report.output_capped = child.output_capped();
         report.timed_out = !report.output_capped && !report.stopped_reading;
+        if (report.timed_out && limits.hangs != nullptr && child.input_taken()) {
+            limits.hangs->hung();
+        }
         child.stop();
     }
     // Whatever was already in the pipes when the group was stopped.
@@ -50,7 +65,7 @@ RunReport run_with_input(const std::vector<std::string>& argv, std::string_view 
             break;
         }
     }
-    finish_run(child, report.stopped_reading ? Clock::now() : Clock::now() + limits.timeout,
+    finish_run(child, report.stopped_reading ? Clock::now() : Clock::now() + limits.timeout, limits,
                report);
     return report;
 }

@@ -48,18 +48,27 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
                 }
                 break;
             }
-        } else if (!child.exchange(Clock::now() + patience, [&] { return child.ended(); })) {
-            watched.problem = "It is still waiting " + seconds_text(patience) + " after " +
-                              visible(line.typed) + " was typed, where it should end by itself.";
-            watched.hint =
-                "The closing pause takes exactly two characters, whatever they are, and then the "
-                "program ends: after \"qx\" they are the 'x' and the line end, after \"q\" the "
-                "line end and the Enter of an empty line.";
-            break;
+        } else {
+            child.exchange(Clock::now() + patience,
+                           [&] { return child.ended() || hangs_like_before(child, limits); });
+            if (!child.ended()) {
+                const std::string waited =
+                    hangs_like_before(child, limits)
+                        ? seconds_text(HangWatch::silence) + ", silent, as runs before it hung,"
+                        : seconds_text(patience);
+                watched.problem = "It is still waiting " + waited + " after " +
+                                  visible(line.typed) +
+                                  " was typed, where it should end by itself.";
+                watched.hint =
+                    "The closing pause takes exactly two characters, whatever they are, and then "
+                    "the program ends: after \"qx\" they are the 'x' and the line end, after "
+                    "\"q\" the line end and the Enter of an empty line.";
+                break;
+            }
         }
     }
     child.end_input();
-    finish_run(child, Clock::now() + limits.timeout, watched.run);
+    finish_run(child, Clock::now() + limits.timeout, limits, watched.run);
     return watched;
 }
 
