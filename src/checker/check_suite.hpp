@@ -67,7 +67,7 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 // first failing random session. Each job runs its programs in a host of its own, a sandbox
 // unless `options.sandbox` says otherwise. Throws StartError when the program cannot be run,
 // and SandboxUnavailable when no sandbox can be made.
-SuiteResult run_suite(const CheckOptions& options, RunningGroups& groups, const Progress& progress);
+SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress);
 
 // The name of the n-th random session (from 1).
 std::string random_session_name(std::size_t number);

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -54,6 +55,8 @@ constexpr rlim_t largest_file = rlim_t{largest_file_mib} << 20U;
 constexpr int look_interval_ms = 5;
 // Processes of the user in the sandbox that are not the program's: the relay and the keeper.
 constexpr unsigned sandbox_processes = 2;
+// Where the keeper puts a program's three streams just before it starts it.
+constexpr int first_stream = 20;
 
 // The mount_setattr argument, named here since the system's header clashes with <sys/mount.h>.
 struct MountAttributes {
@@ -85,7 +88,8 @@ struct KeeperPlan {
     std::string scratch;        // empty outside; a fresh tmpfs over it for every run
     std::string tmpfs_options;  // its size, at most the memory limit
     std::vector<char*> environment;
-    std::string search_path;  // the caller's PATH
+    posix_spawn_file_actions_t actions{};  // the streams at first_stream onwards become 0 to 2
+    posix_spawnattr_t attributes{};        // a new session, no signal blocked or caught
     unsigned processes = 0;
     std::size_t memory_bytes = 0;
 };
@@ -141,6 +145,7 @@ void empty_namespace(pid_t main, int& status, bool& main_reaped) {
 
 // Calls `visit` with the name of every entry of a folder but "." and "..", read from the start.
 template <typename Visit>
+// NOLINTNEXTLINE(misc-no-recursion): clear_folder's walk, as deep as its `depth` at most
 void each_entry(int directory, Visit&& visit) {
     std::array<char, 8192> entries{};
     lseek(directory, 0, SEEK_SET);
@@ -216,6 +221,7 @@ bool clear_folder(int directory, int depth, bool& largest_file_seen) {
     for (bool removed = true; removed;) {
         removed = false;
         bool left = false;
+        // NOLINTNEXTLINE(misc-no-recursion): as deep as `depth` at most
         each_entry(directory, [&](const char* name) {
             struct stat status {};
             if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -278,81 +284,27 @@ bool refuse_local_sockets() {
     return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
-// Runs the program as posix_spawnp would find it on PATH, and returns only on failure, with
-// the error: a file that is no program is not handed to a shell.
-int execute(char* const* argv, char* const* environment, const char* search_path) {
-    if (std::strchr(argv[0], '/') != nullptr || search_path == nullptr) {
-        execve(argv[0], argv, environment);
-        return errno;
-    }
-    std::array<char, 4096> path{};
-    const std::size_t name_length = std::strlen(argv[0]);
-    int error = ENOENT;
-    for (const char* folder = search_path;; ++folder) {
-        const char* end = std::strchr(folder, ':');
-        const std::size_t length =
-            end == nullptr ? std::strlen(folder) : static_cast<std::size_t>(end - folder);
-        if (length + name_length + 2 <= path.size()) {
-            std::memcpy(path.data(), folder, length);
-            std::size_t at = length;
-            if (length != 0) {
-                path[at++] = '/';
-            }
-            std::memcpy(path.data() + at, argv[0], name_length + 1);
-            execve(path.data(), argv, environment);
-            if (errno == EACCES) {
-                error = EACCES;
-            } else if (errno != ENOENT && errno != ENOTDIR) {
-                return errno;
-            }
+// Starts the program as the plan's spawn settings say: on the streams at `first_stream` onwards,
+// in a session of its own, with no controlling terminal, so /dev/tty reaches nobody's terminal.
+// posix_spawn allocates nothing and copies none of the keeper's memory, which is the
+// checker's.
+pid_t start_program(char* const* argv, const std::array<int, 3>& streams, const KeeperPlan& plan,
+                    int& error) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const int target = first_stream + static_cast<int>(i);
+        if (streams[i] < 0 || streams[i] >= first_stream ||
+            dup3(streams[i], target, O_CLOEXEC) != target) {
+            error = EBADF;
+            return -1;
         }
-        if (end == nullptr) {
-            return error;
-        }
-        folder = end;
     }
-}
-
-// Starts the program in a session of its own: it has no controlling terminal, so /dev/tty
-// reaches nobody's terminal.
-pid_t start_program(char* const* argv, const std::array<int, 3>& streams, char* const* environment,
-                    const char* search_path, int& error) {
-    std::array<int, 2> report{};
-    if (pipe2(report.data(), O_CLOEXEC) != 0) {
-        error = errno;
-        return -1;
+    pid_t pid = -1;
+    error =
+        posix_spawnp(&pid, argv[0], &plan.actions, &plan.attributes, argv, plan.environment.data());
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        close(first_stream + static_cast<int>(i));
     }
-    // The keeper is a copy of the checker, with all its memory: vfork copies none of it, where a
-    // fork would copy its page tables for every run. The child only sets itself up and execs.
-    const pid_t pid = vfork();
-    if (pid == 0) {
-        for (int target = 0; target < 3; ++target) {
-            dup2(streams[static_cast<std::size_t>(target)], target);
-        }
-        setsid();
-        sigset_t none;
-        sigemptyset(&none);
-        pthread_sigmask(SIG_SETMASK, &none, nullptr);
-        for (const int signal : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP}) {
-            static_cast<void>(std::signal(signal, SIG_DFL));
-        }
-        const int failure = execute(argv, environment, search_path);
-        static_cast<void>(write(report[1], &failure, sizeof failure));
-        _exit(127);
-    }
-    error = pid < 0 ? errno : 0;
-    close(report[1]);
-    int failure = 0;
-    ssize_t got = 0;
-    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    close(report[0]);
-    if (pid > 0 && got == static_cast<ssize_t>(sizeof failure)) {
-        error = failure;
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    return pid;
+    return error == 0 ? pid : -1;
 }
 
 // The run's home and temporary folder: memory, at most as much as a run may use.
@@ -458,8 +410,7 @@ private:
         limits_ = 0;
         main_reaped_ = false;
         int error = 0;
-        main_ = start_program(argv.data(), streams, plan_.environment.data(),
-                              plan_.search_path.c_str(), error);
+        main_ = start_program(argv.data(), streams, plan_, error);
         for (const int stream : streams) {
             close(stream);
         }
@@ -633,6 +584,7 @@ public:
         plan_.memory_bytes = settings.memory_mib << 20U;
         plan_.tmpfs_options = "mode=0700,size=" + std::to_string(settings.memory_mib) + "m";
         make_environment(settings);
+        make_spawn_settings();
 
         std::array<int, 2> ends{};
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
@@ -767,10 +719,29 @@ private:
         plan_.scratch = pattern;
     }
 
+    void make_spawn_settings() {
+        posix_spawn_file_actions_init(&plan_.actions);
+        for (int stream = 0; stream < 3; ++stream) {
+            posix_spawn_file_actions_adddup2(&plan_.actions, first_stream + stream, stream);
+        }
+        posix_spawnattr_init(&plan_.attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&defaults, signal);
+        }
+        posix_spawnattr_setsigmask(&plan_.attributes, &none);
+        posix_spawnattr_setsigdefault(&plan_.attributes, &defaults);
+        posix_spawnattr_setflags(
+            &plan_.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        spawn_settings_made_ = true;
+    }
+
     void make_environment(const SandboxSettings& settings) {
         const std::string path = variable("PATH");
-        plan_.search_path = path.empty() ? std::string("/usr/bin:/bin") : path;
-        variables_.push_back("PATH=" + plan_.search_path);
+        variables_.push_back("PATH=" + (path.empty() ? std::string("/usr/bin:/bin") : path));
         variables_.push_back("HOME=" + plan_.scratch);
         variables_.push_back("TMPDIR=" + plan_.scratch);
         std::vector<std::string> passed{"LANG", "TERM"};
@@ -842,6 +813,12 @@ private:
         }
         if (!plan_.scratch.empty()) {
             rmdir(plan_.scratch.c_str());
+            plan_.scratch.clear();
+        }
+        if (spawn_settings_made_) {
+            posix_spawn_file_actions_destroy(&plan_.actions);
+            posix_spawnattr_destroy(&plan_.attributes);
+            spawn_settings_made_ = false;
         }
     }
 
@@ -852,6 +829,7 @@ private:
     bool running_ = false;
     bool ended_ = false;
     bool broken_ = false;
+    bool spawn_settings_made_ = false;
     bool file_too_large_ = false;
     std::uint32_t limits_ = 0;
 };
