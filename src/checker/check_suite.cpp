@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "checker/judging/expected_output.hpp"
+#include "checker/running/terminal_run.hpp"
 #include "checker/running/watched_run.hpp"
 #include "checker/sessions/named_checks.hpp"
 #include "checker/sessions/session_generator.hpp"
@@ -62,6 +64,21 @@ CheckResult run_check(const std::string& name, CheckKind kind, const std::string
     CheckResult result{name, kind, input, {}, {}};
     result.run = run_with_input(options.program, input, options.limits, host);
     result.judgement = judge(input, result.run, options.details, options.limits.timeout);
+    return result;
+}
+
+CheckResult run_terminal_check(const TerminalCheck& check, const CheckOptions& options,
+                               ProgramHost& host) {
+    const ShopScreens shop{expected_screens(check.lines, true),
+                           expected_screens(check.lines, false), options.details};
+    const TerminalRun watched = run_on_terminal(options.program, check, shop, options.limits, host);
+    CheckResult result{check.name, CheckKind::terminal, check.input(), watched.run, {}};
+    result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
+    if (!watched.problem.empty()) {
+        result.judgement.agrees = false;
+        result.judgement.problems.insert(result.judgement.problems.begin(), watched.problem);
+        result.judgement.hint = watched.hint;
+    }
     return result;
 }
 
@@ -188,6 +205,9 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     options.limits.hangs = &hangs;
     const std::vector<NamedCheck>& named = named_checks();
     const std::vector<WatchCheck>& watched = watch_checks();
+    const std::vector<TerminalCheck> no_terminal_checks;
+    const std::vector<TerminalCheck>& on_terminal =
+        options.terminal ? terminal_checks() : no_terminal_checks;
     std::vector<Session> sessions;
     sessions.reserve(options.sessions);
     for (std::size_t i = 0; i < options.sessions; ++i) {
@@ -195,7 +215,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     }
 
     SuiteResult suite;
-    suite.named.resize(named.size() + watched.size());
+    suite.named.resize(named.size() + watched.size() + on_terminal.size());
     suite.random.resize(sessions.size());
     const std::size_t total = suite.named.size() + suite.random.size();
     std::atomic<std::size_t> done{0};
@@ -206,6 +226,14 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             suite.named[named.size() + i] = run_watch_check(watched[i], options, *host);
+            finished_one();
+        });
+    }
+    for (std::size_t i = 0; i < on_terminal.size(); ++i) {
+        workers.start([&, i] {
+            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+            suite.named[named.size() + watched.size() + i] =
+                run_terminal_check(on_terminal[i], options, *host);
             finished_one();
         });
     }

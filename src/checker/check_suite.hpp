@@ -25,12 +25,13 @@ struct CheckOptions {
     ShrinkLimits shrink_limits;
     SandboxSettings sandbox;
     bool all_sessions = false;  // run every random session, even once they keep timing out
+    bool terminal = true;       // run the checks on a terminal too
 };
 
 // Random sessions are not run on once this many of them have timed out: they would too.
 constexpr std::size_t timeouts_to_stop = 10;
 
-enum class CheckKind { named, watched, random };
+enum class CheckKind { named, watched, terminal, random };
 
 struct CheckResult {
     std::string name;
@@ -50,7 +51,7 @@ struct ShrinkReport {
 };
 
 struct SuiteResult {
-    std::vector<CheckResult> named;  // the named checks, then those typed line by line
+    std::vector<CheckResult> named;  // the named checks, those typed line by line, on a terminal
     std::vector<CheckResult> random;
     std::optional<ShrinkReport> shrunk;  // the first failing random session, cut down
     std::size_t random_not_run = 0;      // after `timeouts_to_stop` of them timed out

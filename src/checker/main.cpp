@@ -127,6 +127,9 @@ int check_program(int argc, char** argv) {
                  "Run every random session, even once " +
                      std::to_string(purrvale::check::timeouts_to_stop) +
                      " have timed out (by default the rest are not run then)");
+    bool no_terminal = false;
+    app.add_flag("--no-terminal", no_terminal,
+                 "Leave out the checks that run the program on a terminal");
     std::string sandbox = "on";
     app.add_option("--sandbox", sandbox,
                    "on: every run in a sandbox of its own (Linux; see the README); none: programs "
@@ -156,6 +159,7 @@ int check_program(int argc, char** argv) {
                                          : DetailsMode::detect;
     options.limits.timeout = std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
     options.sandbox.enabled = sandbox == "on";
+    options.terminal = !no_terminal;
 
     purrvale::check::RunningGroups groups;
     stop_programs_on_interrupt(groups);
@@ -173,7 +177,8 @@ int check_program(int argc, char** argv) {
     const purrvale::check::ReportStyle style{on_terminal && no_colour == nullptr};
     purrvale::check::write_heading(
         std::cout, options,
-        purrvale::check::named_checks().size() + purrvale::check::watch_checks().size());
+        purrvale::check::named_checks().size() + purrvale::check::watch_checks().size() +
+            (options.terminal ? purrvale::check::terminal_checks().size() : 0));
     std::cout << std::flush;
 
     ProgressLine progress(isatty(STDERR_FILENO) != 0);

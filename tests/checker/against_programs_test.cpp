@@ -120,7 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"candidate_pause_reads_one_character", "the pause waits for Enter after quit",
                   "two characters", false},
         FaultCase{"candidate_hangs_at_pause", "quits at once", "closing pause", true},
-        FaultCase{"candidate_exit_status", "quits at once", "exit status 0", true}),
+        FaultCase{"candidate_exit_status", "quits at once", "exit status 0", true},
+        FaultCase{"candidate_output_held_in_buffer", "on a terminal: the typical visit",
+                  "held in a buffer", false},
+        FaultCase{"candidate_unknown_item_before_amount",
+                  "on a terminal: an unknown product code, its amount on a line of its own",
+                  "a line at a time", false}),
     [](const auto& test_case) { return std::string(test_case.param.candidate); });
 
 }  // namespace

@@ -79,13 +79,20 @@ int take_order() {
             printf(add ? "Enter product code: F)ood, L)itter, T)oy and amount to order: "
                        : "Enter product code: F)ood, L)itter, T)oy and amount to delete: ");
             const char code = read_nonblank_char();
+            const int lower = tolower(static_cast<unsigned char>(code));
+            const int product = lower == 'f' ? 0 : lower == 'l' ? 1 : lower == 't' ? 2 : -1;
+#ifdef FAULT_UNKNOWN_ITEM_BEFORE_AMOUNT
+            if (product < 0) {
+                printf("Unknown item, please try again.\n");
+            }
+#endif
             if (scanf("%d", &amount) != 1) {
                 return 0;
             }
-            const int lower = tolower(static_cast<unsigned char>(code));
-            const int product = lower == 'f' ? 0 : lower == 'l' ? 1 : lower == 't' ? 2 : -1;
             if (product < 0) {
+#ifndef FAULT_UNKNOWN_ITEM_BEFORE_AMOUNT
                 printf("Unknown item, please try again.\n");
+#endif
             } else {
                 basket[product] += add ? amount : -amount;
             }
@@ -187,6 +194,10 @@ void plan_payments(int total) {
 }  // namespace
 
 int main() {
+#ifdef FAULT_OUTPUT_HELD_IN_BUFFER
+    static char held[1 << 16];
+    setvbuf(stdout, held, _IOFBF, sizeof held);
+#endif
     if (PRINT_PAYMENT_DETAILS) {
         printf("This version of the sample program prints payment details.\n");
         printf("Your program does not need to do this.\n\n");

@@ -2,10 +2,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace purrvale::check {
 
 // What the shop writes for `input`, worked out by the shop's own visit on memory streams.
 std::string expected_output(std::string_view input, bool print_payment_details);
+
+// What the shop has written each time it waits for the next of `lines`, typed one at a time as
+// on a console, and last everything it writes.
+struct ExpectedScreens {
+    std::vector<std::string> before_line;  // one for each line
+    std::string at_end;
+};
+
+ExpectedScreens expected_screens(const std::vector<std::string>& lines, bool print_payment_details);
 
 }  // namespace purrvale::check

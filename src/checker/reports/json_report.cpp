@@ -16,6 +16,8 @@ std::string kind_name(CheckKind kind) {
             return "named";
         case CheckKind::watched:
             return "typed line by line";
+        case CheckKind::terminal:
+            return "on a terminal";
         case CheckKind::random:
             return "random";
     }

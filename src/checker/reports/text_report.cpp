@@ -115,6 +115,9 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
         out << "  " << (result.judgement.agrees ? paint.pass("pass") : paint.fail("FAIL")) << "  "
             << result.name << '\n';
     }
+    if (!options.terminal) {
+        out << "  (the checks on a terminal were left out: --no-terminal)\n";
+    }
     const std::size_t agreeing = suite.random_agreeing();
     out << '\n'
         << paint.bold("Random sessions") << ": " << agreeing << " of " << suite.random.size()

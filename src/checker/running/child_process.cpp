@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +54,29 @@ Pipe make_pipe() {
     return pipe;
 }
 
+// A terminal: the checker's end first, the program's second. It hands the program a line at a
+// time, and neither echoes what is typed nor turns "\n" into "\r\n".
+Pipe make_terminal() {
+    Descriptor ours(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    std::array<char, 128> name{};
+    if (!ours.is_open() || grantpt(ours.get()) != 0 || unlockpt(ours.get()) != 0 ||
+        ptsname_r(ours.get(), name.data(), name.size()) != 0) {
+        throw StartError("cannot make a terminal: " + error_text(errno));
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    Descriptor theirs(open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    termios settings{};
+    if (!theirs.is_open() || tcgetattr(theirs.get(), &settings) != 0) {
+        throw StartError("cannot open a terminal: " + error_text(errno));
+    }
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ISIG | IEXTEN);
+    settings.c_lflag |= ICANON;
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    tcsetattr(theirs.get(), TCSANOW, &settings);
+    return {std::move(ours), std::move(theirs)};
+}
+
 void set_non_blocking(const Descriptor& descriptor) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
     const int flags = fcntl(descriptor.get(), F_GETFL);
@@ -88,15 +113,27 @@ void Descriptor::close() {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, ProgramHost& host,
-                           std::size_t output_cap)
-    : host_(host), output_cap_(output_cap), read_buffer_(read_chunk) {
+                           std::size_t output_cap, Streams streams)
+    : host_(host),
+      output_cap_(output_cap),
+      on_terminal_(streams == Streams::terminal),
+      read_buffer_(read_chunk) {
     const std::lock_guard<std::mutex> lock(spawn_mutex());
-    Pipe input = make_pipe();
-    Pipe output = make_pipe();
     Pipe errors = make_pipe();
-    host_.start(argv, {input.read_end.get(), output.write_end.get(), errors.write_end.get()});
-    input_ = std::move(input.write_end);
-    output_ = std::move(output.read_end);
+    if (on_terminal_) {
+        Pipe terminal = make_terminal();
+        host_.start(argv,
+                    {terminal.write_end.get(), terminal.write_end.get(), errors.write_end.get()});
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+        input_ = Descriptor(fcntl(terminal.read_end.get(), F_DUPFD_CLOEXEC, 0));
+        output_ = std::move(terminal.read_end);
+    } else {
+        Pipe input = make_pipe();
+        Pipe output = make_pipe();
+        host_.start(argv, {input.read_end.get(), output.write_end.get(), errors.write_end.get()});
+        input_ = std::move(input.write_end);
+        output_ = std::move(output.read_end);
+    }
     errors_ = std::move(errors.read_end);
     for (const Descriptor* ours : {&input_, &output_, &errors_}) {
         set_non_blocking(*ours);
@@ -267,8 +304,8 @@ bool ChildProcess::input_written() const {
 }
 
 bool ChildProcess::input_taken() {
-    if (!input_written()) {
-        return false;
+    if (!input_written() || on_terminal_) {
+        return input_written();  // a terminal does not tell what is still unread
     }
     int unread = 0;
     // Where the system cannot tell what is still in the pipe, the input counts as taken.

@@ -33,13 +33,19 @@ private:
     int fd_ = -1;
 };
 
-// A program started on `host`, its standard input, output and error on pipes. Input is typed into
-// it and its output collected while `exchange` runs; it never blocks on the program, so a program
-// that stops reading or writes without end cannot hang the caller. When the object goes, the
-// program and everything it started are stopped.
+// Where the program's standard input and output go: pipes, or a terminal of its own, which
+// hands it a line at a time, with echo and output processing off so that its bytes are as on
+// a pipe. Standard error is a pipe either way.
+enum class Streams { pipes, terminal };
+
+// A program started on `host`, its standard input, output and error on pipes or a terminal. Input
+// is typed into it and its output collected while `exchange` runs; it never blocks on the program,
+// so a program that stops reading or writes without end cannot hang the caller. When the object
+// goes, the program and everything it started are stopped.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& argv, ProgramHost& host, std::size_t output_cap);
+    ChildProcess(const std::vector<std::string>& argv, ProgramHost& host, std::size_t output_cap,
+                 Streams streams = Streams::pipes);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ChildProcess(ChildProcess&&) = delete;
@@ -90,6 +96,7 @@ private:
     bool input_refused_ = false;
     bool stopped_ = false;
     bool capped_ = false;
+    bool on_terminal_ = false;
     std::vector<char> read_buffer_;  // made once, so that no read clears a buffer first
     std::string out_;
     std::string err_;

@@ -65,4 +65,23 @@ const std::vector<WatchCheck>& watch_checks() {
     return checks;
 }
 
+std::string TerminalCheck::input() const {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+    }
+    return text;
+}
+
+const std::vector<TerminalCheck>& terminal_checks() {
+    static const std::vector<TerminalCheck> checks{
+        {"on a terminal: the typical visit", {"a\n", "f 2\n", "a t 1\n", "c\n", "5\n", "\n"}},
+        {"on a terminal: an unknown product code, its amount on a line of its own",
+         {"a\n", "x\n", "5\n", "q\n", "\n"}},
+        {"on a terminal: a refused payment", {"a f 2\n", "c\n", "1\n", "5\n", "\n"}},
+        {"on a terminal: quit", {"q\n", "\n"}},
+    };
+    return checks;
+}
+
 }  // namespace purrvale::check

@@ -26,9 +26,19 @@ struct WatchCheck {
     std::string input() const;
 };
 
+// A session typed on a terminal, a line at a time: before each line the screen must show what
+// the shop has written by then, no less and no more.
+struct TerminalCheck {
+    std::string name;
+    std::vector<std::string> lines;
+
+    std::string input() const;
+};
+
 // Together the named checks cover every behaviour of the order dialogue, the statement and the
 // payment plan; each is a session whose whole output the rules fix.
 const std::vector<NamedCheck>& named_checks();
 const std::vector<WatchCheck>& watch_checks();
+const std::vector<TerminalCheck>& terminal_checks();
 
 }  // namespace purrvale::check

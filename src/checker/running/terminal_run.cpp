@@ -1,0 +1,98 @@
+#include "checker/running/terminal_run.hpp"
+
+#include <chrono>
+
+#include "checker/judging/judgement.hpp"
+#include "checker/judging/text_difference.hpp"
+
+namespace purrvale::check {
+namespace {
+
+using std::chrono::milliseconds;
+
+// How long the screen may take to show what the shop writes before a read.
+constexpr milliseconds screen_patience{2000};
+// How long a screen that shows it is watched for more, before the next line is typed: more
+// would be written before that line was read.
+constexpr milliseconds quiet{60};
+
+bool starts_with(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// The text's last line, its line end included.
+std::string last_line(const std::string& text) {
+    const std::size_t before =
+        text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+    return before == std::string::npos ? text : text.substr(before + 1);
+}
+
+std::string line_number(std::size_t index, const std::string& line) {
+    return "line " + std::to_string(index + 1) + " (" + visible(line) + ")";
+}
+
+}  // namespace
+
+TerminalRun run_on_terminal(const std::vector<std::string>& argv, const TerminalCheck& check,
+                            const ShopScreens& shop, const RunLimits& limits, ProgramHost& host) {
+    TerminalRun watched;
+    watched.run.input_size = check.input().size();
+    ChildProcess child(argv, host, limits.output_cap, Streams::terminal);
+    const ExpectedScreens* screens = shop.mode == DetailsMode::on    ? &shop.details_on
+                                     : shop.mode == DetailsMode::off ? &shop.details_off
+                                                                     : nullptr;
+    if (screens == nullptr) {
+        // The shorter first screen is written either way; what it begins with tells the rest.
+        const std::size_t either = shop.details_off.before_line.front().size();
+        child.exchange(Clock::now() + screen_patience,
+                       [&] { return child.out().size() >= either || child.ended(); });
+        screens = starts_with(shop.details_on.at_end, child.out().substr(0, either))
+                      ? &shop.details_on
+                      : &shop.details_off;
+    }
+    std::size_t typed = 0;
+    for (; typed < check.lines.size() && watched.problem.empty(); ++typed) {
+        const std::size_t i = typed;
+        const std::string& wanted = screens->before_line[i];
+        child.exchange(Clock::now() + screen_patience, [&] {
+            return child.out().size() >= wanted.size() || child.ended() || child.output_capped();
+        });
+        if (child.out().size() == wanted.size()) {
+            child.exchange(Clock::now() + quiet,
+                           [&] { return child.out().size() > wanted.size() || child.ended(); });
+        }
+        const std::string& screen = child.out();
+        if (screen.size() < wanted.size() && starts_with(wanted, screen) && !child.ended()) {
+            watched.problem = "Before " + line_number(i, check.lines[i]) +
+                              " was typed, the screen did not show " +
+                              visible(last_line(wanted.substr(screen.size()))) + " within " +
+                              seconds_text(screen_patience) + ", though the shop writes it first.";
+            watched.hint =
+                "The prompt was not on the screen when the program waited: either its output is "
+                "held in a buffer (flush standard output before each read), or it reads all of "
+                "its input before it answers (read one answer at a time, as it is typed).";
+        } else if (screen.size() > wanted.size() && starts_with(screen, wanted)) {
+            watched.problem = "Before " + line_number(i, check.lines[i]) + " was typed, it wrote " +
+                              visible(screen.substr(wanted.size())) +
+                              ", which the shop writes only after reading that line.";
+            watched.hint =
+                "A console hands the program a line at a time, when Enter is pressed: a message "
+                "must wait until the program has read what it answers (the amount after an "
+                "unknown product code, too).";
+        }
+        if (child.ended()) {
+            break;
+        }
+        child.type(check.lines[i]);
+    }
+    // After a screen that was wrong, the rest is typed unwatched, so that the run ends as it
+    // would and the output is judged whole.
+    for (std::size_t i = typed; i < check.lines.size() && !child.ended(); ++i) {
+        child.type(check.lines[i]);
+    }
+    child.end_input();
+    finish_run(child, Clock::now() + limits.timeout, limits, watched.run);
+    return watched;
+}
+
+}  // namespace purrvale::check
