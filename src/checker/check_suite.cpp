@@ -67,6 +67,16 @@ CheckResult run_check(const std::string& name, CheckKind kind, const std::string
     return result;
 }
 
+CheckResult run_input_end_check(const InputEndCheck& check, const CheckOptions& options,
+                                ProgramHost& host) {
+    RunLimits limits = options.limits;
+    limits.output_cap = output_before_input_ends(check.input, true).size() + most_after_input_ends;
+    CheckResult result{check.name, CheckKind::named, check.input, {}, {}};
+    result.run = run_with_input(options.program, check.input, limits, host);
+    result.judgement = judge_input_end(check.input, result.run, options.details, limits.timeout);
+    return result;
+}
+
 CheckResult run_terminal_check(const TerminalCheck& check, const CheckOptions& options,
                                ProgramHost& host) {
     const ShopScreens shop{expected_screens(check.lines, true),
@@ -204,6 +214,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     CheckOptions options = given;
     options.limits.hangs = &hangs;
     const std::vector<NamedCheck>& named = named_checks();
+    const std::vector<InputEndCheck>& input_ends = input_end_checks();
     const std::vector<WatchCheck>& watched = watch_checks();
     const std::vector<TerminalCheck> no_terminal_checks;
     const std::vector<TerminalCheck>& on_terminal =
@@ -215,7 +226,10 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     }
 
     SuiteResult suite;
-    suite.named.resize(named.size() + watched.size() + on_terminal.size());
+    // In the order reported: named, ending input, typed line by line, on a terminal.
+    const std::size_t first_watched = named.size() + input_ends.size();
+    const std::size_t first_terminal = first_watched + watched.size();
+    suite.named.resize(first_terminal + on_terminal.size());
     suite.random.resize(sessions.size());
     const std::size_t total = suite.named.size() + suite.random.size();
     std::atomic<std::size_t> done{0};
@@ -225,15 +239,14 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     for (std::size_t i = 0; i < watched.size(); ++i) {
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
-            suite.named[named.size() + i] = run_watch_check(watched[i], options, *host);
+            suite.named[first_watched + i] = run_watch_check(watched[i], options, *host);
             finished_one();
         });
     }
     for (std::size_t i = 0; i < on_terminal.size(); ++i) {
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
-            suite.named[named.size() + watched.size() + i] =
-                run_terminal_check(on_terminal[i], options, *host);
+            suite.named[first_terminal + i] = run_terminal_check(on_terminal[i], options, *host);
             finished_one();
         });
     }
@@ -242,7 +255,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     const auto enough_timeouts = [&] {
         return !options.all_sessions && random_timeouts >= timeouts_to_stop;
     };
-    const std::size_t tasks = named.size() + sessions.size();
+    const std::size_t tasks = first_watched + sessions.size();
     for (unsigned job = 0; job < std::max(1U, options.jobs); ++job) {
         workers.start([&] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
@@ -250,8 +263,11 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
                 if (task < named.size()) {
                     suite.named[task] = run_check(named[task].name, CheckKind::named,
                                                   named[task].input, options, *host);
+                } else if (task < first_watched) {
+                    suite.named[task] =
+                        run_input_end_check(input_ends[task - named.size()], options, *host);
                 } else if (!enough_timeouts()) {
-                    const std::size_t i = task - named.size();
+                    const std::size_t i = task - first_watched;
                     suite.random[i] = run_check(random_session_name(i + 1), CheckKind::random,
                                                 input_text(sessions[i]), options, *host);
                     random_timeouts += suite.random[i].run.timed_out ? 1 : 0;

@@ -177,7 +177,8 @@ int check_program(int argc, char** argv) {
     const purrvale::check::ReportStyle style{on_terminal && no_colour == nullptr};
     purrvale::check::write_heading(
         std::cout, options,
-        purrvale::check::named_checks().size() + purrvale::check::watch_checks().size() +
+        purrvale::check::named_checks().size() + purrvale::check::input_end_checks().size() +
+            purrvale::check::watch_checks().size() +
             (options.terminal ? purrvale::check::terminal_checks().size() : 0));
     std::cout << std::flush;
 

@@ -125,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "held in a buffer", false},
         FaultCase{"candidate_unknown_item_before_amount",
                   "on a terminal: an unknown product code, its amount on a line of its own",
-                  "a line at a time", false}),
+                  "a line at a time", false},
+        FaultCase{"candidate_loops_at_end_of_input",
+                  "input ends during the order (what follows is open; it must end)",
+                  "End the dialogue when a read finds no more input", false}),
     [](const auto& test_case) { return std::string(test_case.param.candidate); });
 
 }  // namespace

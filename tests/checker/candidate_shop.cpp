@@ -26,6 +26,11 @@ const char* const command_prompt =
 #endif
 
 char read_nonblank_char() {
+#ifdef FAULT_LOOPS_AT_END_OF_INPUT
+    static char c = ' ';  // at the end of input the last character is read again and again
+    static_cast<void>(scanf(" %c", &c));
+    return c;
+#else
     char c = ' ';
     do {
         if (scanf("%c", &c) != 1) {
@@ -33,6 +38,7 @@ char read_nonblank_char() {
         }
     } while (isspace(static_cast<unsigned char>(c)) != 0);
     return c;
+#endif
 }
 
 int round_cents(double value) {

@@ -1,6 +1,7 @@
 #include "checker/judging/expected_output.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/visit.hpp"
 #include "common/memory_console.hpp"
@@ -17,6 +18,10 @@ public:
 
     std::size_t read_some(char* buffer, std::size_t capacity) override {
         if (next_ == lines_.size()) {
+            if (!ended_) {
+                ended_ = true;
+                when_ended_ = screen_.text();
+            }
             return 0;
         }
         if (taken_ == 0) {
@@ -34,6 +39,9 @@ public:
     }
 
     std::vector<std::string>& seen() { return seen_; }
+    std::optional<std::string> when_ended() const {
+        return ended_ ? std::optional<std::string>(when_ended_) : std::nullopt;
+    }
 
 private:
     const std::vector<std::string>& lines_;
@@ -41,6 +49,8 @@ private:
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
     std::vector<std::string> seen_;
+    bool ended_ = false;
+    std::string when_ended_;
 };
 
 }  // namespace
@@ -59,10 +69,15 @@ ExpectedScreens expected_screens(const std::vector<std::string>& lines,
     ConsoleInput in(source, out);
     run_visit(in, out, print_payment_details);
     out.flush();
-    ExpectedScreens screens{std::move(source.seen()), screen.text()};
+    ExpectedScreens screens{std::move(source.seen()), screen.text(),
+                            source.when_ended().value_or(screen.text())};
     // A line the visit never waited for (it ended first) finds the final screen.
     screens.before_line.resize(lines.size(), screens.at_end);
     return screens;
+}
+
+std::string output_before_input_ends(std::string_view input, bool print_payment_details) {
+    return expected_screens({std::string(input)}, print_payment_details).when_input_ended;
 }
 
 }  // namespace purrvale::check

@@ -14,8 +14,12 @@ std::string expected_output(std::string_view input, bool print_payment_details);
 struct ExpectedScreens {
     std::vector<std::string> before_line;  // one for each line
     std::string at_end;
+    std::string when_input_ended;  // when a read first found no more, or all if none did
 };
 
 ExpectedScreens expected_screens(const std::vector<std::string>& lines, bool print_payment_details);
+
+// What the shop has written when its input, `input`, turns out to have ended.
+std::string output_before_input_ends(std::string_view input, bool print_payment_details);
 
 }  // namespace purrvale::check

@@ -75,6 +75,58 @@ std::vector<std::string> run_problems(const RunReport& run, std::chrono::millise
 
 }  // namespace
 
+Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsMode details,
+                          std::chrono::milliseconds timeout) {
+    Judgement judgement;
+    judgement.details_on =
+        details == DetailsMode::on || (details == DetailsMode::detect &&
+                                       run.out.compare(0, notice_line.size(), notice_line) == 0);
+    judgement.expected = output_before_input_ends(input, judgement.details_on);
+    const std::string_view written = run.out;
+    judgement.difference =
+        first_difference(judgement.expected, written.substr(0, judgement.expected.size()));
+    if (run.timed_out || run.hung_like_before) {
+        judgement.problems.push_back(
+            "It is still running " + seconds_text(timeout) +
+            " after its input ended. What a program does then is open, but it must end.");
+        judgement.hint =
+            "At the end of input a read stores nothing, and every read after it finds nothing "
+            "too: a dialogue that waits for a certain answer never ends. End it when a read "
+            "finds no more input.";
+    } else if (run.output_capped) {
+        judgement.problems.push_back("It wrote more than " +
+                                     std::to_string(most_after_input_ends / 1024) +
+                                     " KiB after its input ended, and was stopped. What a "
+                                     "program does then is open, but it must end.");
+        judgement.hint =
+            "At the end of input a read stores nothing: a loop that reads again prints its "
+            "prompt for ever. End the dialogue when a read finds no more input.";
+    } else if (run.end.signal) {
+        judgement.problems.push_back("It was ended by signal " + std::to_string(*run.end.signal) +
+                                     " (" + signal_name(*run.end.signal) +
+                                     ") after its input ended.");
+        judgement.hint =
+            "It crashed where its input ended: every read there finds nothing, and "
+            "keeps what its target held.";
+    } else if (run.limits.any()) {
+        judgement.problems = run_problems(run, timeout);
+    }
+    if (judgement.difference) {
+        judgement.problems.push_back(
+            "Before its input ended, its output differs from the shop's "
+            "at line " +
+            std::to_string(judgement.difference->line) + ", column " +
+            std::to_string(judgement.difference->column) + ".");
+    }
+    judgement.agrees = judgement.problems.empty();
+    if (!judgement.agrees && judgement.hint.empty()) {
+        judgement.hint =
+            hint_for(Failure{judgement.expected, written.substr(0, judgement.expected.size()), run,
+                             judgement.difference, judgement.details_on});
+    }
+    return judgement;
+}
+
 std::string seconds_text(std::chrono::milliseconds duration) {
     const auto count = duration.count();
     std::string text = std::to_string(count / 1000);

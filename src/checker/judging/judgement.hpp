@@ -28,6 +28,17 @@ struct Judgement {
 Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
                 std::chrono::milliseconds timeout);
 
+// The most a program may write after its input has ended, in a check where the rules leave open
+// what it does then.
+constexpr std::size_t most_after_input_ends = std::size_t{64} * 1024;
+
+// A run whose input ends where the rules leave open what follows. It agrees when it wrote the
+// shop's output up to the point where its input ended and then ended by itself, within the
+// timeout and not by a signal, having written at most `most_after_input_ends` more. Its exit
+// status, standard error and what it wrote after that point are its own.
+Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsMode details,
+                          std::chrono::milliseconds timeout);
+
 // "2 s", "0.5 s".
 std::string seconds_text(std::chrono::milliseconds duration);
 

@@ -84,4 +84,12 @@ const std::vector<TerminalCheck>& terminal_checks() {
     return checks;
 }
 
+const std::vector<InputEndCheck>& input_end_checks() {
+    static const std::vector<InputEndCheck> checks{
+        {"input ends during the order (what follows is open; it must end)", "a f 2\na t 1\n"},
+        {"input ends at the payment prompt (what follows is open; it must end)", "a f 2\nc\n"},
+    };
+    return checks;
+}
+
 }  // namespace purrvale::check

@@ -35,10 +35,18 @@ struct TerminalCheck {
     std::string input() const;
 };
 
+// A session whose input ends where the rules leave open what the program does next. Whatever it
+// does, it must end by itself: a program that never does hangs a terminal and floods a pipe.
+struct InputEndCheck {
+    std::string name;
+    std::string input;
+};
+
 // Together the named checks cover every behaviour of the order dialogue, the statement and the
 // payment plan; each is a session whose whole output the rules fix.
 const std::vector<NamedCheck>& named_checks();
 const std::vector<WatchCheck>& watch_checks();
 const std::vector<TerminalCheck>& terminal_checks();
+const std::vector<InputEndCheck>& input_end_checks();
 
 }  // namespace purrvale::check
