@@ -133,7 +133,8 @@ TEST(CommandLine, ADifferenceGivesExitStatus1AndFilesForTools) {
     EXPECT_TRUE(contains(run.out, "--seed 5"));
 
     const nlohmann::json report = nlohmann::json::parse(read_file(json_file));
-    EXPECT_EQ(report["checks"].size(), named_checks().size() + watch_checks().size() + 20);
+    EXPECT_EQ(report["checks"].size(), named_checks().size() + input_end_checks().size() +
+                                           watch_checks().size() + terminal_checks().size() + 20);
     bool found = false;
     for (const auto& check : report["checks"]) {
         for (const char* field : {"name", "result", "input", "expected", "actual", "hint"}) {
