@@ -25,10 +25,30 @@ const char* const command_prompt =
     "\nEnter A to add to order, D to delete, C to go to checkout, or Q to quit: ";
 #endif
 
+[[maybe_unused]] bool is_white_space(char c) {
+#ifdef FAULT_PYTHON_WHITE_SPACE
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 0x1c && byte <= 0x1f) || byte == 0x85 || byte == 0xa0) {
+        return true;  // as str.isspace has it
+    }
+#endif
+    return isspace(static_cast<unsigned char>(c)) != 0;
+}
+
 char read_nonblank_char() {
 #ifdef FAULT_LOOPS_AT_END_OF_INPUT
     static char c = ' ';  // at the end of input the last character is read again and again
     static_cast<void>(scanf(" %c", &c));
+    return c;
+#else
+#ifdef FAULT_BYTE_FF_ENDS_INPUT
+    char c = ' ';
+    do {
+        c = static_cast<char>(getchar());  // stored in a char, 0xff equals EOF
+        if (c == EOF) {
+            return '\0';
+        }
+    } while (isspace(static_cast<unsigned char>(c)) != 0);
     return c;
 #else
     char c = ' ';
@@ -36,8 +56,9 @@ char read_nonblank_char() {
         if (scanf("%c", &c) != 1) {
             return '\0';
         }
-    } while (isspace(static_cast<unsigned char>(c)) != 0);
+    } while (is_white_space(c));
     return c;
+#endif
 #endif
 }
 
@@ -70,7 +91,11 @@ int take_order() {
     for (;;) {
         printf("%s", command_prompt);
         const char command = read_nonblank_char();
+#ifdef FAULT_NO_CAPITAL_Q
+        if (command == '\0' || command == 'q') {
+#else
         if (command == '\0' || command == 'q' || command == 'Q') {
+#endif
             printf("\nOrder cancelled.  Please visit Purrvale again.\n\n");
             return 0;
         }
@@ -92,9 +117,15 @@ int take_order() {
                 printf("Unknown item, please try again.\n");
             }
 #endif
+#ifdef FAULT_UNKNOWN_ITEM_SKIPS_AMOUNT
+            if (product >= 0 && scanf("%d", &amount) != 1) {
+                return 0;
+            }
+#else
             if (scanf("%d", &amount) != 1) {
                 return 0;
             }
+#endif
             if (product < 0) {
 #ifndef FAULT_UNKNOWN_ITEM_BEFORE_AMOUNT
                 printf("Unknown item, please try again.\n");
@@ -113,6 +144,11 @@ int take_order() {
         }
 #ifdef FAULT_DROPS_REST_OF_LINE
         for (int c = getchar(); c != '\n' && c != EOF; c = getchar()) {
+        }
+#endif
+#ifdef FAULT_NO_STATEMENT_AFTER_DELETE
+        if (command == 'd' || command == 'D') {
+            continue;
         }
 #endif
         total = show_basket(basket[0], basket[1], basket[2]);
@@ -147,10 +183,19 @@ int repayment_total(int balance, int payment) {
         owed += principal + interest;
         balance -= principal;
         if (PRINT_PAYMENT_DETAILS) {
+#ifdef FAULT_PRINCIPAL_SPELLING
+            printf("interest = %6.2f, principal = %6.2f, balance = %6.2f.\n", interest / 100.0,
+                   principal / 100.0, balance / 100.0);
+#else
             printf("interest = %6.2f, principle = %6.2f, balance = %6.2f.\n", interest / 100.0,
                    principal / 100.0, balance / 100.0);
+#endif
         }
+#ifdef FAULT_INTEREST_AFTER_PAYMENT
+        interest = interest_on(balance > payment ? balance - payment : 0);
+#else
         interest = interest_on(balance);
+#endif
     }
     return owed;
 }
@@ -158,7 +203,13 @@ int repayment_total(int balance, int payment) {
 // Dollars to whole cents, the fraction of a cent cut; the margin is far below a cent and far
 // above the error of the double.
 int cents_of(double dollars) {
+#if defined(FAULT_PAYMENT_ROUNDED)
+    return round_cents(dollars * 100.0);
+#elif defined(FAULT_PAYMENT_THROUGH_FLOAT)
+    return static_cast<int>(dollars * 100.0);
+#else
     return static_cast<int>(dollars * 100.0 + (dollars >= 0.0 ? 1e-6 : -1e-6));
+#endif
 }
 
 void plan_payments(int total) {

@@ -115,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         RulesCase{"a pause of one character", {{quit}, "\n"}, false},
         RulesCase{"a command outside printable ASCII",
                   {{letter(StepKind::unknown_command, '\x80'), quit}, "\n\n"},
-                  false},
+                  true},
+        RulesCase{
+            "a control character as a product code",
+            {{change('a', '\x1c', "2"), letter(StepKind::unknown_command, '\xff'), quit}, "\n\n"},
+            true},
         RulesCase{"a letter that is not its command",
                   {{letter(StepKind::unknown_command, 'Q'), quit}, "\n\n"},
                   false}),

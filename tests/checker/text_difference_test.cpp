@@ -108,6 +108,7 @@ struct HintCase {
     std::string expected;
     std::string actual;
     const char* hint;  // a part of the hint
+    std::string input = "";
 };
 
 std::ostream& operator<<(std::ostream& out, const HintCase& c) {
@@ -119,8 +120,8 @@ class Hints : public ::testing::TestWithParam<HintCase> {};
 TEST_P(Hints, NameTheCommonMistake) {
     const HintCase& c = GetParam();
     const RunReport run{c.actual, "", {0, std::nullopt}};
-    const std::string hint =
-        hint_for(Failure{c.expected, c.actual, run, first_difference(c.expected, c.actual), true});
+    const std::string hint = hint_for(
+        Failure{c.expected, c.actual, run, first_difference(c.expected, c.actual), true, c.input});
     EXPECT_NE(hint.find(c.hint), std::string::npos) << c.what << ": " << hint;
 }
 
@@ -142,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                  basket + food_line + rest + "Minimum monthly payment\n", "line end missing"},
         HintCase{"line end doubled", "Welcome to Purrvale Online.\n\nEnter A",
                  "Welcome to Purrvale Online.\n\n\nEnter A", "line end too many"},
+        HintCase{"an empty line missing after an empty line",
+                 "You will have to make 3 payment(s).\n\n\n\nPress Enter to end.\n",
+                 "You will have to make 3 payment(s).\n\n\nPress Enter to end.\n",
+                 "line end missing after \"You will have to make 3 payment(s).\" and the 2 "
+                 "empty lines after it"},
+        HintCase{"the details expected, and neither notice nor schedule printed",
+                 "This version of the sample program prints payment details.\nx\n"
+                 "interest =   0.00, principle =   5.00, balance =   6.00.\n"
+                 "\nTotal amount owed, including interest, is $11.11.\n",
+                 "x\n\nTotal amount owed, including interest, is $11.11.\n", "neither"},
         HintCase{"interest a cent off",
                  "interest =   0.02, principle =   1.09, balance =   0.00.\n",
                  "interest =   0.01, principle =   1.09, balance =   0.00.\n",
@@ -185,16 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Hints, ForRunsThatDoNotEndWell) {
     RunReport waits;
     waits.timed_out = true;
-    EXPECT_NE(hint_for(Failure{"x", "", waits, first_difference("x", ""), false}).find("pause"),
+    EXPECT_NE(hint_for(Failure{"x", "", waits, first_difference("x", ""), false, ""}).find("pause"),
               std::string::npos);
     RunReport floods;
     floods.output_capped = true;
-    EXPECT_NE(hint_for(Failure{"x", "yyy", floods, first_difference("x", "yyy"), false})
+    EXPECT_NE(hint_for(Failure{"x", "yyy", floods, first_difference("x", "yyy"), false, ""})
                   .find("without end"),
               std::string::npos);
     RunReport fails;
     fails.end.exit_status = 3;
-    EXPECT_NE(hint_for(Failure{"x", "x", fails, std::nullopt, false}).find("exit status 0"),
+    EXPECT_NE(hint_for(Failure{"x", "x", fails, std::nullopt, false, ""}).find("exit status 0"),
               std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/number_scan.hpp"
+#include "common/white_space.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -221,6 +222,12 @@ std::string hint_for_details(const Failure& failure) {
         return "It prints schedule lines but not the opening notice: with the payment details on "
                "the program prints both, with them off neither.";
     }
+    if (failure.details_on && contains(failure.expected, schedule_start) && !schedule_written &&
+        !starts_with(failure.actual, notice)) {
+        return "It prints neither the opening notice nor the schedule lines, which the payment "
+               "details setting expected here prints: was it built with them off? Then check it "
+               "with --details off.";
+    }
     if (failure.details_on && contains(failure.expected, schedule_start) && !schedule_written) {
         return "It prints the opening notice but no schedule lines: with the payment details on "
                "the program prints both, with them off neither.";
@@ -235,10 +242,22 @@ std::string hint_for_line_end(const Failure& failure, const Difference& differen
         const std::size_t length = std::min({a.size(), b.size(), stretch_compared});
         return length > 0 && a.substr(0, length) == b.substr(0, length);
     };
-    const std::string where =
-        at > 0 ? " after " +
-                     visible(without_line_end(split_lines(failure.expected.substr(0, at)).back()))
-               : std::string(" at the start");
+    // After the last line with text; empty lines between it and the place are counted.
+    const std::vector<std::string> before = split_lines(failure.expected.substr(0, at));
+    std::size_t empty_lines = 0;
+    while (empty_lines < before.size() &&
+           without_line_end(before[before.size() - 1 - empty_lines]).empty()) {
+        ++empty_lines;
+    }
+    std::string where = " at the start";
+    if (empty_lines < before.size()) {
+        where = " after " + visible(without_line_end(before[before.size() - 1 - empty_lines]));
+        if (empty_lines != 0) {
+            where += empty_lines == 1
+                         ? " and the empty line after it"
+                         : " and the " + std::to_string(empty_lines) + " empty lines after it";
+        }
+    }
     if (at < failure.actual.size() && failure.actual[at] == '\n' &&
         agree(failure.actual.substr(at + 1), failure.expected.substr(at))) {
         return "A line end too many" + where + ".";
@@ -362,6 +381,128 @@ std::string hint_for_fixed_text(const Difference& difference) {
     return {};
 }
 
+// The first month's interest is nought; later ones are 1.5% of what was still owed before that
+// month's payment. Taken on the balance after the payment, it comes out smaller.
+std::string hint_for_interest_after_payment(const std::string& expected,
+                                            const std::string& actual) {
+    const std::vector<std::int64_t> want = money_in(expected);
+    const std::vector<std::int64_t> got = money_in(actual);
+    if (!starts_with(expected, schedule_start) || want.size() != 3 || got.size() != 3) {
+        return {};
+    }
+    const std::int64_t owed_before = want[2] + want[1];
+    const std::int64_t payment = want[0] + want[1];
+    const std::int64_t after_payment = std::max<std::int64_t>(owed_before - payment, 0);
+    if (got[0] != want[0] && got[0] == (after_payment * 3 + 100) / 200) {
+        return "The interest is charged on a balance that already had the payment taken off: "
+               "each month's interest is 1.5% of the balance still owed before that month's "
+               "payment.";
+    }
+    return {};
+}
+
+// Texts of the schedule and the messages that a likely slip spells otherwise.
+std::string hint_for_spelling(const std::string& expected, const std::string& actual) {
+    if (contains(expected, "principle = ") && contains(actual, "principal")) {
+        return "The schedule line says \"principle\", as the shop spells it, not \"principal\".";
+    }
+    return {};
+}
+
+// What the shop answers that the program did not: a command, a statement, an amount.
+std::string hint_for_answers(const Failure& failure, const std::string& expected,
+                             const std::string& actual) {
+    constexpr std::string_view unknown_command = "Unknown command.";
+    constexpr std::string_view statement = "Your shopping basket contains:";
+    if (contains(actual, unknown_command) && !contains(expected, unknown_command)) {
+        // The last answer before was an unknown product code: its amount was left for a command.
+        const std::size_t at = failure.difference->offset;
+        const std::size_t item = failure.actual.rfind("Unknown item", at);
+        const std::size_t code_prompt = failure.actual.rfind("Enter product code", at);
+        if (item != std::string_view::npos &&
+            (code_prompt == std::string_view::npos || item > code_prompt)) {
+            return "An unknown product code still takes its amount: the amount is read, then "
+                   "the message and the statement are shown.";
+        }
+        return "A command the shop knows was taken as unknown: A, D, C and Q each work in "
+               "either case.";
+    }
+    if (contains(expected, statement) && !contains(actual, statement)) {
+        return "The basket statement is shown after every command but quit: after a delete, "
+               "an unknown command and a refused checkout too.";
+    }
+    return {};
+}
+
+// A payment is whole cents worked out from its digits, and what is below a cent is cut.
+std::string hint_for_payment_cents(const std::string& expected, const std::string& actual) {
+    constexpr std::string_view refused = "I'm sorry, the monthly payment must be at least";
+    const bool accepted_here = contains(expected, schedule_start) ||
+                               contains(expected, "Total amount owed") ||
+                               starts_with(expected, "\n");
+    if (contains(expected, refused) && !contains(actual, refused)) {
+        return "A payment is cut to whole cents, not rounded: 9.199 is $9.19, below a minimum "
+               "of $9.20.";
+    }
+    if (contains(actual, refused) && !contains(expected, refused) && accepted_here) {
+        return "A payment is worked out in cents from its digits: through a binary float, "
+               "9.20 times 100 is 919.999..., which cuts to 919 cents. Round to the nearest cent "
+               "first, or read the digits.";
+    }
+    return {};
+}
+
+// Only the six white-space characters are white space, and every other byte is a character
+// like any other: 0xff too, which a char compared with EOF takes for the end of input.
+std::string hint_for_other_bytes(const Failure& failure, const std::string& expected,
+                                 const std::string& actual) {
+    const bool answered =
+        contains(expected, "Unknown command.") || contains(expected, "Unknown item");
+    if (!answered || contains(actual, "Unknown")) {
+        return {};
+    }
+    const std::string_view after = failure.actual.substr(failure.difference->offset);
+    if (contains(failure.input, "\xff") && starts_with(after, "\nOrder cancelled")) {
+        return "A byte of 0xff was taken for the end of input: getchar() returns an int, and "
+               "stored in a char, 0xff equals EOF. Keep it in an int until it is compared.";
+    }
+    constexpr std::string_view not_white = "\x1c\x1d\x1e\x1f\x85\xa0";
+    if (failure.input.find_first_of(not_white) != std::string_view::npos) {
+        return "Only blank, tab, line feed, vertical tab, form feed and carriage return are "
+               "white space: a byte such as 0x1c, 0x85 or 0xa0 is an unknown command or product "
+               "code (Python's str.isspace counts them as white space).";
+    }
+    return {};
+}
+
+// Answers typed ahead on one line are all read: nothing is dropped at a line end.
+std::string hint_for_typed_ahead(const Failure& failure) {
+    constexpr std::string_view statement = "Your shopping basket contains:";
+    std::size_t words_on_a_line = 0;
+    for (const std::string& line : split_lines(failure.input)) {
+        std::size_t words = 0;
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            const bool starts_word =
+                !is_white_space(line[at]) && (at == 0 || is_white_space(line[at - 1]));
+            words += starts_word ? 1U : 0U;
+        }
+        words_on_a_line = std::max(words_on_a_line, words);
+    }
+    const auto statements = [&](std::string_view text) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(statement); at != std::string_view::npos;
+             at = text.find(statement, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    if (words_on_a_line > 3 && statements(failure.actual) < statements(failure.expected)) {
+        return "Answers typed ahead on one line are read one after another: nothing is dropped "
+               "at the end of a line (read with scanf, not a line at a time).";
+    }
+    return {};
+}
+
 std::string hint_for_lines(const Failure& failure, const Difference& difference) {
     const std::string expected = without_line_end(difference.expected_line);
     const std::string actual = without_line_end(difference.actual_line);
@@ -369,9 +510,12 @@ std::string hint_for_lines(const Failure& failure, const Difference& difference)
         actual.find_first_not_of(' ', expected.size()) == std::string::npos) {
         return "A trailing blank at the end of the line.";
     }
-    std::string found =
-        first_of({hint_for_statement_width(expected, actual), hint_for_cent_off(expected, actual),
-                  hint_for_payments(expected, actual)});
+    std::string found = first_of(
+        {hint_for_statement_width(expected, actual),
+         hint_for_interest_after_payment(expected, actual), hint_for_cent_off(expected, actual),
+         hint_for_payments(expected, actual), hint_for_spelling(expected, actual),
+         hint_for_other_bytes(failure, expected, actual), hint_for_typed_ahead(failure),
+         hint_for_payment_cents(expected, actual), hint_for_answers(failure, expected, actual)});
     if (!found.empty()) {
         return found;
     }

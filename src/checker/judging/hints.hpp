@@ -16,6 +16,7 @@ struct Failure {
     const RunReport& run;
     std::optional<Difference> difference;
     bool details_on = false;
+    std::string_view input;  // what was typed
 };
 
 // A hint where the failure matches a common mistake: an amount not 6 wide in the statement, a

@@ -122,7 +122,7 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
     if (!judgement.agrees && judgement.hint.empty()) {
         judgement.hint =
             hint_for(Failure{judgement.expected, written.substr(0, judgement.expected.size()), run,
-                             judgement.difference, judgement.details_on});
+                             judgement.difference, judgement.details_on, input});
     }
     return judgement;
 }
@@ -159,8 +159,8 @@ Judgement judge(std::string_view input, const RunReport& run, DetailsMode detail
     }
     judgement.agrees = judgement.problems.empty();
     if (!judgement.agrees) {
-        judgement.hint = hint_for(
-            Failure{judgement.expected, run.out, run, judgement.difference, judgement.details_on});
+        judgement.hint = hint_for(Failure{judgement.expected, run.out, run, judgement.difference,
+                                          judgement.details_on, input});
     }
     return judgement;
 }

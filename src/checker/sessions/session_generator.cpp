@@ -53,10 +53,13 @@ private:
         return chance(0.3) ? static_cast<char>(lower - 'a' + 'A') : lower;
     }
 
-    char printable_except(std::string_view excluded) {
+    // Any character but white space and `excluded`: printable mostly, but every byte may come.
+    char other_character_except(std::string_view excluded) {
         for (;;) {
-            const char c = static_cast<char>(between<int>('!', '~'));
-            if (excluded.find(c) == std::string_view::npos) {
+            const char c = chance(0.6) ? static_cast<char>(between<int>('!', '~'))
+                                       : static_cast<char>(between<int>(0, 255));
+            if (white_space.find(c) == std::string_view::npos &&
+                excluded.find(c) == std::string_view::npos) {
                 return c;
             }
         }
@@ -182,7 +185,7 @@ void Generator::add_random_order_step() {
     if (roll < 12) {
         Step step;
         step.before = before_step(session_.steps.empty());
-        step.letter = printable_except("aAdDcCqQ");
+        step.letter = other_character_except("aAdDcCqQ");
         session_.steps.push_back(step);
         return;
     }
@@ -196,7 +199,7 @@ void Generator::add_random_order_step() {
     }
     const StepKind kind = roll < 72 ? StepKind::add : StepKind::remove;
     if (chance(0.12)) {
-        add_change(kind, printable_except(product_codes), random_amount());
+        add_change(kind, other_character_except(product_codes), random_amount());
         return;
     }
     const auto product = between<std::size_t>(0, 2);

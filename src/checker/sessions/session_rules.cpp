@@ -30,8 +30,10 @@ bool all_taken(MemoryConsole& console) {
     return console.in.peek() == ConsoleInput::end_of_input;
 }
 
-bool is_printable_command(char c) {
-    return c > ' ' && c < '\x7f';
+// Every byte but white space is read as a command or a product code: control characters and
+// bytes of 0x80 and above are "any other character".
+bool is_command_character(char c) {
+    return !is_white_space(c);
 }
 
 bool all_white_space(std::string_view text) {
@@ -92,13 +94,13 @@ bool is_well_formed(const Step& step) {
     if (step.kind == StepKind::payment) {
         return payment_cents(step.amount).has_value();
     }
-    if (!is_printable_command(step.letter) || !letter_matches(step)) {
+    if (!is_command_character(step.letter) || !letter_matches(step)) {
         return false;
     }
     if (step.kind != StepKind::add && step.kind != StepKind::remove) {
         return true;
     }
-    return all_white_space(step.before_code) && is_printable_command(step.code) &&
+    return all_white_space(step.before_code) && is_command_character(step.code) &&
            all_white_space(step.before_amount) && amount_value(step.amount).has_value();
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How big a session is: steps first, then typed characters, then anything not plain.
+// How big a session is: steps first, then anything not plain, then typed characters.
 std::tuple<std::size_t, std::size_t, std::size_t, std::int64_t> size_of(const Session& session) {
     std::size_t fancy = session.pause == "\n\n" ? 0 : 1;
     std::int64_t magnitudes = 0;
@@ -26,6 +26,8 @@ std::tuple<std::size_t, std::size_t, std::size_t, std::int64_t> size_of(const Se
         fancy += std::isupper(static_cast<unsigned char>(step.letter)) != 0 ? 1 : 0;
         if (step.kind == StepKind::add || step.kind == StepKind::remove) {
             fancy += std::isupper(static_cast<unsigned char>(step.code)) != 0 ? 1 : 0;
+            // No blank between the parts is as far from plain as an odd one.
+            fancy += (step.before_code.empty() ? 1U : 0U) + (step.before_amount.empty() ? 1U : 0U);
         }
         for (const std::string* blanks : {&step.before, &step.before_code, &step.before_amount}) {
             fancy += static_cast<std::size_t>(std::count_if(
@@ -35,7 +37,7 @@ std::tuple<std::size_t, std::size_t, std::size_t, std::int64_t> size_of(const Se
             magnitudes += std::llabs(amount_value(step.amount).value_or(0));
         }
     }
-    return {session.steps.size(), input_text(session).size(), fancy, magnitudes};
+    return {session.steps.size(), fancy, input_text(session).size(), magnitudes};
 }
 
 Step quit_step() {
@@ -134,11 +136,17 @@ std::vector<Session> smaller_sessions(const Session& session) {
         changed([&](Step& simple) { simple.before_code = " "; });
         changed([&](Step& simple) { simple.before_amount = " "; });
         if (step.kind == StepKind::add || step.kind == StepKind::remove) {
+            // Nought, one, then ever closer to the amount, down to one less: the smallest that
+            // still fails is found in as many passes as the amount has binary digits.
             const std::int64_t value = amount_value(step.amount).value_or(0);
-            const std::int64_t toward_zero = value > 0 ? value - 1 : value < 0 ? value + 1 : 0;
-            for (const std::int64_t smaller :
-                 {std::int64_t{0}, std::int64_t{1}, value / 2, toward_zero, value}) {
-                changed([&](Step& simple) { simple.amount = std::to_string(smaller); });
+            const std::int64_t sign = value < 0 ? -1 : 1;
+            std::vector<std::int64_t> smaller{0, 1};
+            for (std::int64_t cut = value * sign / 2; cut >= 1; cut /= 2) {
+                smaller.push_back(value - sign * cut);
+            }
+            smaller.push_back(value);
+            for (const std::int64_t amount : smaller) {
+                changed([&](Step& simple) { simple.amount = std::to_string(amount); });
             }
             changed([&](Step& simple) {
                 simple.code =
