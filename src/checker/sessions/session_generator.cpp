@@ -21,11 +21,6 @@ using Basket = std::array<std::int64_t, 3>;
 
 constexpr std::string_view white_space = " \t\n\v\f\r";
 constexpr std::string_view product_codes = "fFlLtT";
-// Totals where the minimum payment changes its rule: the total itself, the $3.00 floor, and
-// 2% of the total rounded either way; then totals whose schedules run long or wide.
-constexpr std::array<std::int64_t, 16> edge_totals{220,   350,   400,   570,   750,   14990,
-                                                   15000, 15010, 15020, 15030, 15040, 15050,
-                                                   15070, 46000, 99990, 200000};
 
 enum class Layout {
     lines,     // each answer on a line of its own
@@ -326,7 +321,7 @@ Session Generator::session() {
     }
     keep_apart();
     if (chance(0.2)) {
-        session_.pause = std::string(1, pick(" x\tq!\r")) + "\n";
+        session_.pause = std::string(1, pick(pause_starts)) + "\n";
     }
     return session_;
 }
