@@ -52,8 +52,7 @@ const std::vector<NamedCheck>& named_checks() {
         {"the largest basket of cat food, paid at once", "a f 6135667\nc\n21474834.50\n\n"},
         {"text after the payment ends the pause", "a f 2\nc\n5x\n"},
         {"a byte of 0xff is an unknown command", "\xff\na f 1\nq\n\n"},
-        {"only the six white-space characters are white space",
-         "\x1c\n\x85 \xa0\na \x1f 1\nq\n\n"},
+        {"only the six white-space characters are white space", "\x1c\n\x85 \xa0\na \x1f 1\nq\n\n"},
     };
     return checks;
 }
