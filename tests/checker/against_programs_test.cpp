@@ -146,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"candidate_byte_ff_ends_input", "a byte of 0xff is an unknown command",
                   "0xff equals EOF", false},
         FaultCase{"candidate_python_white_space",
-                  "only the six white-space characters are white space", "str.isspace", false}),
+                  "only the six white-space characters are white space", "str.isspace", false},
+        FaultCase{"candidate_payment_whole_word", "text after the payment ends the pause",
+                  "up to the first character that cannot continue it", false}),
     [](const auto& test_case) { return std::string(test_case.param.candidate); });
 
 }  // namespace

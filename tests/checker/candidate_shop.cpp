@@ -4,6 +4,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #ifndef PRINT_PAYMENT_DETAILS
 #define PRINT_PAYMENT_DETAILS 1
@@ -225,9 +226,24 @@ void plan_payments(int total) {
     printf("Minimum monthly payment is $%.2f.\n", minimum / 100.0);
     printf("How much do you want to pay each month? ");
     double typed = 0.0;
+#ifdef FAULT_PAYMENT_WHOLE_WORD
+    // Reads the payment as a word, and a word that is not all number as no answer.
+    for (;;) {
+        char word[64];
+        if (scanf("%63s", word) != 1) {
+            return;
+        }
+        char* end = nullptr;
+        typed = strtod(word, &end);
+        if (*end == '\0') {
+            break;
+        }
+    }
+#else
     if (scanf("%lf", &typed) != 1) {
         return;
     }
+#endif
     int payment = cents_of(typed);
     while (payment < minimum) {
         printf("I'm sorry, the monthly payment must be at least $%.2f.\n", minimum / 100.0);

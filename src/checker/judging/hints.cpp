@@ -404,7 +404,7 @@ std::string hint_for_interest_after_payment(const std::string& expected,
 // Texts of the schedule and the messages that a likely slip spells otherwise.
 std::string hint_for_spelling(const std::string& expected, const std::string& actual) {
     if (contains(expected, "principle = ") && contains(actual, "principal")) {
-        return "The schedule line says \"principle\", as the shop spells it, not \"principal\".";
+        return R"(The schedule line says "principle", as the shop spells it, not "principal".)";
     }
     return {};
 }
@@ -475,6 +475,30 @@ std::string hint_for_other_bytes(const Failure& failure, const std::string& expe
     return {};
 }
 
+// A payment is read up to the first character that cannot continue it: "5x" pays 5.
+std::string hint_for_payment_text(const Failure& failure, const std::string& expected,
+                                  const std::string& actual) {
+    constexpr std::string_view prompt = "How much do you want to pay each month? ";
+    bool number_then_letter = false;
+    for (std::size_t at = 1; at < failure.input.size(); ++at) {
+        const auto c = static_cast<unsigned char>(failure.input[at]);
+        number_then_letter = number_then_letter || (is_digit(failure.input[at - 1]) &&
+                                                    std::isalpha(c) != 0 && c != 'e' && c != 'E');
+    }
+    const std::size_t asked = expected.find(prompt);
+    if (!number_then_letter || asked == std::string::npos || actual.find(prompt) != asked) {
+        return {};
+    }
+    const std::string_view after_prompt = std::string_view(expected).substr(asked + prompt.size());
+    const bool paid = starts_with(after_prompt, schedule_start) || starts_with(after_prompt, "\n");
+    if (paid && actual.substr(asked + prompt.size(), schedule_start.size()) != schedule_start) {
+        return "A payment is read as a number up to the first character that cannot continue "
+               "it: \"5x\" pays $5.00, and the 'x' is left for the closing pause. A read of a "
+               "whole word or line that refuses the 'x' waits for more instead.";
+    }
+    return {};
+}
+
 // Answers typed ahead on one line are all read: nothing is dropped at a line end.
 std::string hint_for_typed_ahead(const Failure& failure) {
     constexpr std::string_view statement = "Your shopping basket contains:";
@@ -515,7 +539,8 @@ std::string hint_for_lines(const Failure& failure, const Difference& difference)
          hint_for_interest_after_payment(expected, actual), hint_for_cent_off(expected, actual),
          hint_for_payments(expected, actual), hint_for_spelling(expected, actual),
          hint_for_other_bytes(failure, expected, actual), hint_for_typed_ahead(failure),
-         hint_for_payment_cents(expected, actual), hint_for_answers(failure, expected, actual)});
+         hint_for_payment_cents(expected, actual), hint_for_payment_text(failure, expected, actual),
+         hint_for_answers(failure, expected, actual)});
     if (!found.empty()) {
         return found;
     }
