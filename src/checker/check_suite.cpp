@@ -61,7 +61,7 @@ FailureKind failure_kind(const CheckResult& result) {
 
 CheckResult run_check(const std::string& name, CheckKind kind, const std::string& input,
                       const CheckOptions& options, ProgramHost& host) {
-    CheckResult result{name, kind, input, {}, {}};
+    CheckResult result{name, kind, input, {}, {}, {}};
     result.run = run_with_input(options.program, input, options.limits, host);
     result.judgement = judge(input, result.run, options.details, options.limits.timeout);
     return result;
@@ -71,7 +71,7 @@ CheckResult run_input_end_check(const InputEndCheck& check, const CheckOptions& 
                                 ProgramHost& host) {
     RunLimits limits = options.limits;
     limits.output_cap = output_before_input_ends(check.input, true).size() + most_after_input_ends;
-    CheckResult result{check.name, CheckKind::named, check.input, {}, {}};
+    CheckResult result{check.name, CheckKind::named, check.input, {}, {}, {}};
     result.run = run_with_input(options.program, check.input, limits, host);
     result.judgement = judge_input_end(check.input, result.run, options.details, limits.timeout);
     return result;
@@ -82,7 +82,7 @@ CheckResult run_terminal_check(const TerminalCheck& check, const CheckOptions& o
     const ShopScreens shop{expected_screens(check.lines, true),
                            expected_screens(check.lines, false), options.details};
     const TerminalRun watched = run_on_terminal(options.program, check, shop, options.limits, host);
-    CheckResult result{check.name, CheckKind::terminal, check.input(), watched.run, {}};
+    CheckResult result{check.name, CheckKind::terminal, check.input(), watched.run, {}, {}};
     result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
     if (!watched.problem.empty()) {
         result.judgement.agrees = false;
@@ -95,13 +95,22 @@ CheckResult run_terminal_check(const TerminalCheck& check, const CheckOptions& o
 CheckResult run_watch_check(const WatchCheck& check, const CheckOptions& options,
                             ProgramHost& host) {
     const WatchedRun watched = run_watched(options.program, check, options.limits, host);
-    CheckResult result{check.name, CheckKind::watched, check.input(), watched.run, {}};
+    CheckResult result{check.name, CheckKind::watched, check.input(), watched.run, {}, {}};
     result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
     if (!watched.problem.empty()) {
         result.judgement.agrees = false;
         result.judgement.problems.insert(result.judgement.problems.begin(), watched.problem);
         result.judgement.hint = watched.hint;
     }
+    return result;
+}
+
+// Runs one check, and notes how long it took.
+template <typename Run>
+CheckResult timed(const Run& run) {
+    const auto started = Clock::now();
+    CheckResult result = run();
+    result.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     return result;
 }
 
@@ -171,8 +180,9 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
     const Shrunk shrunk = shrink(
         sessions[index],
         [&](const Session& candidate) {
-            CheckResult result =
-                run_check(name, CheckKind::random, input_text(candidate), options, *host);
+            CheckResult result = timed([&] {
+                return run_check(name, CheckKind::random, input_text(candidate), options, *host);
+            });
             if (failure_kind(result) != kind) {
                 return false;
             }
@@ -239,14 +249,16 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     for (std::size_t i = 0; i < watched.size(); ++i) {
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
-            suite.named[first_watched + i] = run_watch_check(watched[i], options, *host);
+            suite.named[first_watched + i] =
+                timed([&] { return run_watch_check(watched[i], options, *host); });
             finished_one();
         });
     }
     for (std::size_t i = 0; i < on_terminal.size(); ++i) {
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
-            suite.named[first_terminal + i] = run_terminal_check(on_terminal[i], options, *host);
+            suite.named[first_terminal + i] =
+                timed([&] { return run_terminal_check(on_terminal[i], options, *host); });
             finished_one();
         });
     }
@@ -261,15 +273,20 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
                 if (task < named.size()) {
-                    suite.named[task] = run_check(named[task].name, CheckKind::named,
-                                                  named[task].input, options, *host);
+                    suite.named[task] = timed([&] {
+                        return run_check(named[task].name, CheckKind::named, named[task].input,
+                                         options, *host);
+                    });
                 } else if (task < first_watched) {
-                    suite.named[task] =
-                        run_input_end_check(input_ends[task - named.size()], options, *host);
+                    suite.named[task] = timed([&] {
+                        return run_input_end_check(input_ends[task - named.size()], options, *host);
+                    });
                 } else if (!enough_timeouts()) {
                     const std::size_t i = task - first_watched;
-                    suite.random[i] = run_check(random_session_name(i + 1), CheckKind::random,
-                                                input_text(sessions[i]), options, *host);
+                    suite.random[i] = timed([&] {
+                        return run_check(random_session_name(i + 1), CheckKind::random,
+                                         input_text(sessions[i]), options, *host);
+                    });
                     random_timeouts += suite.random[i].run.timed_out ? 1 : 0;
                 }
                 finished_one();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,7 @@ struct CheckResult {
     std::string input;
     RunReport run;
     Judgement judgement;
+    std::chrono::milliseconds took{0};
 };
 
 struct ShrinkReport {

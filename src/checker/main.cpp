@@ -17,6 +17,7 @@
 
 #include "checker/check_suite.hpp"
 #include "checker/reports/json_report.hpp"
+#include "checker/reports/junit_report.hpp"
 #include "checker/reports/kept_files.hpp"
 #include "checker/reports/text_report.hpp"
 #include "checker/sessions/named_checks.hpp"
@@ -120,6 +121,8 @@ int check_program(int argc, char** argv) {
     app.add_option("--jobs", options.jobs, "Sessions run at the same time (default: the cores)")
         ->check(CLI::Range(1U, 1024U));
     app.add_option("--json", json_path, "Write every check as JSON to this file");
+    std::string junit_path;
+    app.add_option("--junit", junit_path, "Write every check as JUnit XML to this file");
     app.add_option("--keep", keep_directory,
                    "Write each failing session's input, expected and actual output to this folder");
     app.add_option("--save-inputs", inputs_directory, "Write every session's input to this folder");
@@ -209,6 +212,10 @@ int check_program(int argc, char** argv) {
     bool written = true;
     if (!json_path.empty() && !purrvale::check::write_json_report(json_path, suite, options)) {
         std::cerr << "purrvale-check: cannot write " << json_path << '\n';
+        written = false;
+    }
+    if (!junit_path.empty() && !purrvale::check::write_junit_report(junit_path, suite, options)) {
+        std::cerr << "purrvale-check: cannot write " << junit_path << '\n';
         written = false;
     }
     if (!keep_directory.empty() && !purrvale::check::keep_failures(keep_directory, suite)) {

@@ -111,11 +111,53 @@ TEST(CommandLine, AProgramThatAlwaysHangsIsJudgedInAtMostThirtySeconds) {
     EXPECT_TRUE(contains(run.out, "as runs before it hung")) << run.out;
 }
 
+// The JUnit file as a reader of the format sees it: the checker's own counts and names, and
+// well-formed XML whatever the program wrote.
+TEST(CommandLine, AJUnitReaderSeesTheChecksAsTheCheckerRanThem) {
+    const fs::path directory = scratch_directory("junit");
+    fs::create_directories(directory);
+    const std::string xml = (directory / "report.xml").string();
+    const std::string json_file = (directory / "report.json").string();
+    const std::string hostile = "printf '\\001\\033[31m\\377\\376<script>&\"]]></failure>'; exec " +
+                                std::string(PURRVALE_DETAILS_ON);
+    const RunReport run = run_checker({"--seed", "4", "--sessions", "20", "--junit", xml, "--json",
+                                       json_file, "--", "/bin/sh", "-c", hostile});
+    EXPECT_EQ(run.end.exit_status, 1) << run.err;
+    const RunReport lint = run_command({"xmllint", "--noout", xml}, "");
+    EXPECT_EQ(lint.end.exit_status, 0) << lint.err;
+
+    const std::string reader =
+        "import sys\n"
+        "from junitparser import JUnitXml\n"
+        "for suite in JUnitXml.fromfile(sys.argv[1]):\n"
+        "    print(suite.tests, suite.failures)\n"
+        "    for case in suite:\n"
+        "        print(case.name)\n";
+    const RunReport read = run_command({"/usr/bin/python3", "-c", reader, xml}, "");
+    ASSERT_EQ(read.end.exit_status, 0) << read.err;
+    const nlohmann::json report = nlohmann::json::parse(read_file(json_file));
+    std::size_t failures = 0;
+    std::string names;
+    for (const auto& check : report["checks"]) {
+        failures += check["result"] == "differs" ? 1U : 0U;
+        names += check["name"].get<std::string>() + "\n";
+    }
+    EXPECT_EQ(read.out, std::to_string(report["checks"].size()) + " " + std::to_string(failures) +
+                            "\n" + names);
+    EXPECT_GT(failures, 0U);
+    const std::string text = read_file(xml);
+    EXPECT_TRUE(contains(text, "<property name=\"seed\" value=\"4\"/>"));
+    EXPECT_TRUE(contains(text, "&lt;script&gt;"));
+    EXPECT_FALSE(contains(text, "<script>"));
+    fs::remove_all(directory);
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
     const RunReport run = run_checker({"--help"});
     EXPECT_EQ(run.end.exit_status, 0);
     for (const char* option : {"--sessions", "--seed", "--details", "--timeout", "--jobs", "--json",
-                               "--keep", "--sandbox", "--memory", "--processes", "--env"}) {
+                               "--keep", "--sandbox", "--memory", "--processes", "--env",
+                               "--all-sessions", "--no-terminal", "--junit"}) {
         EXPECT_TRUE(contains(run.out, option)) << option;
     }
 }

@@ -1,5 +1,6 @@
 #include "checker/reports/text_report.hpp"
 
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -143,9 +144,19 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     }
     out << paint.fail("Differences:") << ' ' << named_failed << " of " << suite.named.size()
         << " named checks and " << suite.random.size() - agreeing << " of " << suite.random.size()
-        << " random sessions. To repeat them: purrvale-check --seed " << options.seed
-        << " --sessions " << options.sessions << (options.sandbox.enabled ? "" : " --sandbox none")
-        << " -- " << program_text(options.program) << '\n';
+        << " random sessions. To repeat them: " << repeat_command(options) << '\n';
+}
+
+std::string repeat_command(const CheckOptions& options) {
+    return "purrvale-check --seed " + std::to_string(options.seed) + " --sessions " +
+           std::to_string(options.sessions) + (options.sandbox.enabled ? "" : " --sandbox none") +
+           " -- " + program_text(options.program);
+}
+
+std::string failure_text(const CheckResult& result) {
+    std::ostringstream text;
+    write_failure(text, result, Painter(ReportStyle{}));
+    return text.str();
 }
 
 void write_timing(std::ostream& out, std::chrono::milliseconds took,

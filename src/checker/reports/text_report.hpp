@@ -24,6 +24,12 @@ std::string sandbox_text(const SandboxSettings& sandbox);
 void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
                   const ReportStyle& style);
 
+// The command line that runs the same checks again.
+std::string repeat_command(const CheckOptions& options);
+
+// One failing check in full, as the report writes it, without colour.
+std::string failure_text(const CheckResult& result);
+
 // How long the whole check took, and how much processor time the checker itself used for
 // generating, expecting, comparing and shrinking, beside the programs it ran.
 void write_timing(std::ostream& out, std::chrono::milliseconds took,

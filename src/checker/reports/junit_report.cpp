@@ -1,0 +1,80 @@
+#include "checker/reports/junit_report.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "checker/reports/text_report.hpp"
+#include "checker/reports/xml_text.hpp"
+
+namespace purrvale::check {
+namespace {
+
+std::string seconds(std::chrono::milliseconds duration) {
+    const auto count = duration.count();
+    std::string fraction = std::to_string(1000 + count % 1000).substr(1);
+    return std::to_string(count / 1000) + "." + fraction;
+}
+
+std::string kind_name(CheckKind kind) {
+    switch (kind) {
+        case CheckKind::named:
+            return "named";
+        case CheckKind::watched:
+            return "typed line by line";
+        case CheckKind::terminal:
+            return "on a terminal";
+        case CheckKind::random:
+            return "random";
+    }
+    return {};
+}
+
+void write_case(std::ostream& out, const CheckResult& result) {
+    out << "    <testcase name=\"" << xml_text(result.name) << "\" classname=\"purrvale-check."
+        << xml_text(kind_name(result.kind)) << "\" time=\"" << seconds(result.took) << "\"";
+    if (result.judgement.agrees) {
+        out << "/>\n";
+        return;
+    }
+    const std::string message =
+        result.judgement.problems.empty() ? "differs" : result.judgement.problems.front();
+    out << ">\n      <failure message=\"" << xml_text(message) << "\" type=\"differs\">"
+        << xml_text(failure_text(result)) << "</failure>\n    </testcase>\n";
+}
+
+}  // namespace
+
+bool write_junit_report(const std::string& path, const SuiteResult& suite,
+                        const CheckOptions& options) {
+    std::vector<const CheckResult*> cases;
+    for (const auto* results : {&suite.named, &suite.random}) {
+        for (const CheckResult& result : *results) {
+            cases.push_back(&result);
+        }
+    }
+    std::size_t failures = 0;
+    std::chrono::milliseconds took{0};
+    for (const CheckResult* result : cases) {
+        failures += result->judgement.agrees ? 0 : 1;
+        took += result->took;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<testsuites tests=\"" << cases.size() << "\" failures=\"" << failures << "\">\n"
+        << "  <testsuite name=\"purrvale-check\" tests=\"" << cases.size() << "\" failures=\""
+        << failures << "\" errors=\"0\" skipped=\"0\" time=\"" << seconds(took) << "\">\n"
+        << "    <properties>\n"
+        << "      <property name=\"seed\" value=\"" << options.seed << "\"/>\n"
+        << "      <property name=\"repeat\" value=\"" << xml_text(repeat_command(options))
+        << "\"/>\n"
+        << "    </properties>\n";
+    for (const CheckResult* result : cases) {
+        write_case(out, *result);
+    }
+    out << "  </testsuite>\n</testsuites>\n";
+    return static_cast<bool>(out);
+}
+
+}  // namespace purrvale::check
