@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <random>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "checker/check_suite.hpp"
+#include "checker/class_check.hpp"
+#include "checker/reports/class_table.hpp"
 #include "checker/reports/json_report.hpp"
 #include "checker/reports/junit_report.hpp"
 #include "checker/reports/kept_files.hpp"
@@ -91,6 +95,81 @@ private:
     std::mutex mutex_;
 };
 
+std::size_t named_count(const purrvale::check::CheckOptions& options) {
+    return purrvale::check::named_checks().size() + purrvale::check::input_end_checks().size() +
+           purrvale::check::watch_checks().size() +
+           (options.terminal ? purrvale::check::terminal_checks().size() : 0);
+}
+
+// Every program of a class through the same checks: a table, and the files for tools.
+int check_class(const CheckOptions& options, const std::string& each_from,
+                purrvale::check::RunningGroups& groups, const std::string& json_path,
+                const std::string& junit_path, const std::string& csv_path) {
+    std::vector<std::vector<std::string>> programs;
+    if (!each_from.empty()) {
+        std::ifstream list(each_from);
+        if (!list) {
+            std::cerr << "purrvale-check: cannot read " << each_from << '\n';
+            return could_not_run;
+        }
+        for (std::string line; std::getline(list, line);) {
+            if (std::vector<std::string> words = purrvale::check::command_words(line);
+                !words.empty() && words.front().front() != '#') {
+                programs.push_back(std::move(words));
+            }
+        }
+    } else {
+        for (const std::string& command : options.program) {
+            programs.push_back(purrvale::check::command_words(command));
+        }
+    }
+    programs.erase(std::remove_if(programs.begin(), programs.end(),
+                                  [](const auto& words) { return words.empty(); }),
+                   programs.end());
+    if (programs.empty()) {
+        std::cerr << "purrvale-check: no programs to check\n";
+        return could_not_run;
+    }
+    std::cout << "purrvale-check: checking " << programs.size() << " programs with "
+              << named_count(options) << " named checks and " << options.sessions
+              << " random sessions each (seed " << options.seed << "), " << options.jobs
+              << " at a time\n"
+              << purrvale::check::sandbox_text(options.sandbox) << "\n\n"
+              << std::flush;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<purrvale::check::ProgramResult> results;
+    try {
+        results = purrvale::check::run_class(programs, options, groups);
+    } catch (const purrvale::check::SandboxUnavailable& error) {
+        std::cerr << sandbox_unavailable(error.what()) << '\n';
+        return could_not_run;
+    }
+    purrvale::check::write_class_table(std::cout, results, options);
+    purrvale::check::write_timing(std::cout,
+                                  std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - started),
+                                  own_processor_time());
+    bool written = true;
+    const auto write = [&](const std::string& path, bool done) {
+        if (!path.empty() && !done) {
+            std::cerr << "purrvale-check: cannot write " << path << '\n';
+            written = false;
+        }
+    };
+    write(json_path,
+          json_path.empty() || purrvale::check::write_class_json(json_path, results, options));
+    write(junit_path,
+          junit_path.empty() || purrvale::check::write_class_junit(junit_path, results, options));
+    write(csv_path, csv_path.empty() || purrvale::check::write_class_csv(csv_path, results));
+    if (!written) {
+        return could_not_run;
+    }
+    const bool all = std::all_of(results.begin(), results.end(), [](const auto& result) {
+        return result.suite && result.suite->all_agree();
+    });
+    return all ? all_agree : some_differ;
+}
+
 int check_program(int argc, char** argv) {
     CLI::App app{
         "Runs PROGRAM as the Purrvale Online shop, session by session, and reports every session "
@@ -149,13 +228,28 @@ int check_program(int argc, char** argv) {
     app.add_option("--env", options.sandbox.passed_variables,
                    "Pass this variable of yours to the program too (besides PATH, LANG and TERM); "
                    "may be given again");
-    app.add_option("program", options.program, "PROGRAM [ARGS...], after --")->required();
+    bool each = false;
+    std::string each_from;
+    std::string csv_path;
+    auto* each_flag = app.add_flag(
+        "--each", each,
+        "Check a whole class: every argument after -- is one program's command line, in quotes "
+        "where it has blanks ('python3 carol/shop.py')");
+    app.add_option("--each-from", each_from,
+                   "Check a whole class: the programs' command lines from this file, one a line")
+        ->excludes(each_flag);
+    app.add_option("--csv", csv_path, "With --each or --each-from: write the class table as CSV");
+    app.add_option("program", options.program, "PROGRAM [ARGS...], after --");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? all_agree : could_not_run;
     }
 
+    if (options.program.empty() && each_from.empty()) {
+        std::cerr << "purrvale-check: a program to check is required, after --\n";
+        return could_not_run;
+    }
     options.seed = seed ? *seed : std::random_device{}() * 0x100000000ULL + std::random_device{}();
     options.details = details == "on"    ? DetailsMode::on
                       : details == "off" ? DetailsMode::off
@@ -175,14 +269,14 @@ int check_program(int argc, char** argv) {
         }
     }
 
+    if (each || !each_from.empty()) {
+        return check_class(options, each_from, groups, json_path, junit_path, csv_path);
+    }
+
     const bool on_terminal = isatty(STDOUT_FILENO) != 0;
     const char* no_colour = std::getenv("NO_COLOR");  // NOLINT(concurrency-mt-unsafe)
     const purrvale::check::ReportStyle style{on_terminal && no_colour == nullptr};
-    purrvale::check::write_heading(
-        std::cout, options,
-        purrvale::check::named_checks().size() + purrvale::check::input_end_checks().size() +
-            purrvale::check::watch_checks().size() +
-            (options.terminal ? purrvale::check::terminal_checks().size() : 0));
+    purrvale::check::write_heading(std::cout, options, named_count(options));
     std::cout << std::flush;
 
     ProgressLine progress(isatty(STDERR_FILENO) != 0);

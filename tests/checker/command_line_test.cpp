@@ -152,12 +152,42 @@ TEST(CommandLine, AJUnitReaderSeesTheChecksAsTheCheckerRanThem) {
     fs::remove_all(directory);
 }
 
+// A class in one run: one row a program with the same seed for all, a program that cannot be
+// started is a row that says so, and the CSV is safe to open in a spreadsheet.
+TEST(CommandLine, AWholeClassIsCheckedInOneRun) {
+    const fs::path directory = scratch_directory("class");
+    fs::create_directories(directory);
+    const std::string csv = (directory / "class.csv").string();
+    const std::string json_file = (directory / "class.json").string();
+    const std::string narrow = std::string(PURRVALE_CANDIDATES) + "/candidate_narrow_amounts";
+    const RunReport run =
+        run_checker({"--seed", "8", "--sessions", "30", "--jobs", "2", "--csv", csv, "--json",
+                     json_file, "--each", PURRVALE_PROGRAM, narrow, "=HYPERLINK(\"x\")",
+                     std::string(PURRVALE_DETAILS_OFF) + " an-argument-it-ignores"});
+    EXPECT_EQ(run.end.exit_status, 1) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "checking 4 programs")) << run.out;
+    EXPECT_TRUE(contains(run.out, "--seed 8 --sessions 30 repeats them"));
+    EXPECT_TRUE(contains(run.out, "cannot be started"));
+    EXPECT_TRUE(contains(run.out, "not 6 wide"));
+    const std::string table = read_file(csv);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 5) << table;
+    EXPECT_TRUE(contains(table, "\"'=HYPERLINK(\"\"x\"\")\"")) << table;
+    const nlohmann::json report = nlohmann::json::parse(read_file(json_file));
+    ASSERT_EQ(report["programs"].size(), 4U);
+    EXPECT_EQ(report["programs"][0]["report"]["summary"]["all_agree"], true);
+    EXPECT_EQ(report["programs"][1]["report"]["summary"]["all_agree"], false);
+    EXPECT_TRUE(report["programs"][2]["report"].is_null());
+    EXPECT_EQ(report["programs"][3]["report"]["summary"]["all_agree"], true);
+    fs::remove_all(directory);
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
     const RunReport run = run_checker({"--help"});
     EXPECT_EQ(run.end.exit_status, 0);
-    for (const char* option : {"--sessions", "--seed", "--details", "--timeout", "--jobs", "--json",
-                               "--keep", "--sandbox", "--memory", "--processes", "--env",
-                               "--all-sessions", "--no-terminal", "--junit"}) {
+    for (const char* option :
+         {"--sessions", "--seed", "--details", "--timeout", "--jobs", "--json", "--keep",
+          "--sandbox", "--memory", "--processes", "--env", "--all-sessions", "--no-terminal",
+          "--junit", "--each", "--each-from", "--csv"}) {
         EXPECT_TRUE(contains(run.out, option)) << option;
     }
 }

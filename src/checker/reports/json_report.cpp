@@ -70,10 +70,7 @@ json check_json(const CheckResult& result) {
     return check;
 }
 
-}  // namespace
-
-bool write_json_report(const std::string& path, const SuiteResult& suite,
-                       const CheckOptions& options) {
+json report_json(const SuiteResult& suite, const CheckOptions& options) {
     json checks = json::array();
     std::size_t named_passed = 0;
     for (const CheckResult& result : suite.named) {
@@ -90,26 +87,52 @@ bool write_json_report(const std::string& path, const SuiteResult& suite,
         shrunk["steps_after"] = suite.shrunk->steps_after;
         shrunk["runs"] = suite.shrunk->tries;
     }
-    const json report{{"program", options.program},
-                      {"seed", options.seed},
-                      {"sessions", options.sessions},
-                      {"sandbox", options.sandbox.enabled
-                                      ? json{{"memory_mib", options.sandbox.memory_mib},
-                                             {"processes", options.sandbox.processes},
-                                             {"passed_variables", options.sandbox.passed_variables}}
-                                      : json("none")},
-                      {"checks", checks},
-                      {"shrunk", shrunk},
-                      {"summary",
-                       {{"named_passed", named_passed},
-                        {"named_failed", suite.named.size() - named_passed},
-                        {"random_agree", suite.random_agreeing()},
-                        {"random_total", suite.random.size()},
-                        {"random_not_run", suite.random_not_run},
-                        {"all_agree", suite.all_agree()}}}};
+    return json{{"program", options.program},
+                {"seed", options.seed},
+                {"sessions", options.sessions},
+                {"sandbox", options.sandbox.enabled
+                                ? json{{"memory_mib", options.sandbox.memory_mib},
+                                       {"processes", options.sandbox.processes},
+                                       {"passed_variables", options.sandbox.passed_variables}}
+                                : json("none")},
+                {"checks", checks},
+                {"shrunk", shrunk},
+                {"summary",
+                 {{"named_passed", named_passed},
+                  {"named_failed", suite.named.size() - named_passed},
+                  {"random_agree", suite.random_agreeing()},
+                  {"random_total", suite.random.size()},
+                  {"random_not_run", suite.random_not_run},
+                  {"all_agree", suite.all_agree()}}}};
+}
+
+bool write_json(const std::string& path, const json& report) {
     std::ofstream file(path, std::ios::binary);
     file << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
     return static_cast<bool>(file);
+}
+
+}  // namespace
+
+bool write_json_report(const std::string& path, const SuiteResult& suite,
+                       const CheckOptions& options) {
+    return write_json(path, report_json(suite, options));
+}
+
+bool write_class_json(const std::string& path, const std::vector<ProgramResult>& results,
+                      const CheckOptions& options) {
+    json programs = json::array();
+    for (const ProgramResult& result : results) {
+        CheckOptions one = options;
+        one.program = result.program;
+        programs.push_back(
+            {{"program", result.program},
+             {"seconds", static_cast<double>(result.took.count()) / 1000.0},
+             {"start_error", result.suite ? json(nullptr) : json(result.start_error)},
+             {"report", result.suite ? report_json(*result.suite, one) : json(nullptr)}});
+    }
+    return write_json(
+        path, json{{"seed", options.seed}, {"sessions", options.sessions}, {"programs", programs}});
 }
 
 }  // namespace purrvale::check

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "checker/check_suite.hpp"
+#include "checker/class_check.hpp"
 
 namespace purrvale::check {
 
@@ -11,5 +13,9 @@ namespace purrvale::check {
 // that are not UTF-8 are replaced. Returns false when the file cannot be written.
 bool write_json_report(const std::string& path, const SuiteResult& suite,
                        const CheckOptions& options);
+
+// Every program of a class: its report as above, or why it could not be started.
+bool write_class_json(const std::string& path, const std::vector<ProgramResult>& results,
+                      const CheckOptions& options);
 
 }  // namespace purrvale::check

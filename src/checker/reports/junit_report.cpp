@@ -44,10 +44,9 @@ void write_case(std::ostream& out, const CheckResult& result) {
         << xml_text(failure_text(result)) << "</failure>\n    </testcase>\n";
 }
 
-}  // namespace
-
-bool write_junit_report(const std::string& path, const SuiteResult& suite,
-                        const CheckOptions& options) {
+// One program's checks as a test suite.
+void write_suite(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
+                 const std::string& name) {
     std::vector<const CheckResult*> cases;
     for (const auto* results : {&suite.named, &suite.random}) {
         for (const CheckResult& result : *results) {
@@ -60,11 +59,9 @@ bool write_junit_report(const std::string& path, const SuiteResult& suite,
         failures += result->judgement.agrees ? 0 : 1;
         took += result->took;
     }
-    std::ofstream out(path, std::ios::binary);
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<testsuites tests=\"" << cases.size() << "\" failures=\"" << failures << "\">\n"
-        << "  <testsuite name=\"purrvale-check\" tests=\"" << cases.size() << "\" failures=\""
-        << failures << "\" errors=\"0\" skipped=\"0\" time=\"" << seconds(took) << "\">\n"
+    out << "  <testsuite name=\"" << xml_text(name) << "\" tests=\"" << cases.size()
+        << "\" failures=\"" << failures << "\" errors=\"0\" skipped=\"0\" time=\"" << seconds(took)
+        << "\">\n"
         << "    <properties>\n"
         << "      <property name=\"seed\" value=\"" << options.seed << "\"/>\n"
         << "      <property name=\"repeat\" value=\"" << xml_text(repeat_command(options))
@@ -73,7 +70,42 @@ bool write_junit_report(const std::string& path, const SuiteResult& suite,
     for (const CheckResult* result : cases) {
         write_case(out, *result);
     }
-    out << "  </testsuite>\n</testsuites>\n";
+    out << "  </testsuite>\n";
+}
+
+}  // namespace
+
+bool write_junit_report(const std::string& path, const SuiteResult& suite,
+                        const CheckOptions& options) {
+    std::ofstream out(path, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
+    write_suite(out, suite, options, "purrvale-check");
+    out << "</testsuites>\n";
+    return static_cast<bool>(out);
+}
+
+bool write_class_junit(const std::string& path, const std::vector<ProgramResult>& results,
+                       const CheckOptions& options) {
+    std::ofstream out(path, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n";
+    for (const ProgramResult& result : results) {
+        CheckOptions one = options;
+        one.program = result.program;
+        std::string name;
+        for (const std::string& word : result.program) {
+            name += (name.empty() ? "" : " ") + word;
+        }
+        if (result.suite) {
+            write_suite(out, *result.suite, one, name);
+        } else {
+            out << "  <testsuite name=\"" << xml_text(name)
+                << "\" tests=\"1\" failures=\"0\" errors=\"1\" skipped=\"0\">\n"
+                << "    <testcase name=\"start\" classname=\"purrvale-check\">\n"
+                << "      <error message=\"" << xml_text("cannot be started: " + result.start_error)
+                << "\"/>\n    </testcase>\n  </testsuite>\n";
+        }
+    }
+    out << "</testsuites>\n";
     return static_cast<bool>(out);
 }
 

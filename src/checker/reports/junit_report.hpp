@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "checker/check_suite.hpp"
+#include "checker/class_check.hpp"
 
 namespace purrvale::check {
 
@@ -12,5 +14,10 @@ namespace purrvale::check {
 // repeats the run as properties. Returns whether the file was written.
 bool write_junit_report(const std::string& path, const SuiteResult& suite,
                         const CheckOptions& options);
+
+// Every program of a class as a test suite of its own; one that could not be started has an
+// error.
+bool write_class_junit(const std::string& path, const std::vector<ProgramResult>& results,
+                       const CheckOptions& options);
 
 }  // namespace purrvale::check

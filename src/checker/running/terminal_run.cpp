@@ -54,9 +54,18 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
     for (; typed < check.lines.size() && watched.problem.empty(); ++typed) {
         const std::size_t i = typed;
         const std::string& wanted = screens->before_line[i];
+        // A screen that has gone another way than the shop's is no longer watched: its output
+        // differs, and the judgement of the whole output says where.
+        const auto diverged = [&] {
+            return !starts_with(wanted, child.out().substr(0, wanted.size()));
+        };
         child.exchange(Clock::now() + screen_patience, [&] {
-            return child.out().size() >= wanted.size() || child.ended() || child.output_capped();
+            return child.out().size() >= wanted.size() || diverged() || child.ended() ||
+                   child.output_capped();
         });
+        if (diverged()) {
+            break;
+        }
         if (child.out().size() == wanted.size()) {
             child.exchange(Clock::now() + quiet,
                            [&] { return child.out().size() > wanted.size() || child.ended(); });

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "checker/check_suite.hpp"
+
+namespace purrvale::check {
+
+// One program of a class, checked: its suite, or why it could not be started.
+struct ProgramResult {
+    std::vector<std::string> program;
+    std::optional<SuiteResult> suite;
+    std::string start_error;
+    std::chrono::milliseconds took{0};
+};
+
+// Runs every program through the same named checks and random sessions (one seed for all),
+// `options.jobs` programs at a time, so that the waits of one overlap the runs of another. A
+// program that cannot be started is a result that says so, and the others go on. Throws
+// SandboxUnavailable when no sandbox can be made.
+std::vector<ProgramResult> run_class(const std::vector<std::vector<std::string>>& programs,
+                                     const CheckOptions& options, RunningGroups& groups);
+
+// A command line as one string, split at blanks: "python3 carol/shop.py".
+std::vector<std::string> command_words(const std::string& command);
+
+}  // namespace purrvale::check
