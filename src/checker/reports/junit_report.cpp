@@ -40,7 +40,7 @@ void write_case(std::ostream& out, const CheckResult& result) {
     }
     const std::string message =
         result.judgement.problems.empty() ? "differs" : result.judgement.problems.front();
-    out << ">\n      <failure message=\"" << xml_text(message) << "\" type=\"differs\">"
+    out << ">\n      <failure message=\"" << xml_text(message) << R"(" type="differs">)"
         << xml_text(failure_text(result)) << "</failure>\n    </testcase>\n";
 }
 
@@ -60,11 +60,11 @@ void write_suite(std::ostream& out, const SuiteResult& suite, const CheckOptions
         took += result->took;
     }
     out << "  <testsuite name=\"" << xml_text(name) << "\" tests=\"" << cases.size()
-        << "\" failures=\"" << failures << "\" errors=\"0\" skipped=\"0\" time=\"" << seconds(took)
+        << R"(" failures=")" << failures << R"(" errors="0" skipped="0" time=")" << seconds(took)
         << "\">\n"
         << "    <properties>\n"
-        << "      <property name=\"seed\" value=\"" << options.seed << "\"/>\n"
-        << "      <property name=\"repeat\" value=\"" << xml_text(repeat_command(options))
+        << R"(      <property name="seed" value=")" << options.seed << "\"/>\n"
+        << R"(      <property name="repeat" value=")" << xml_text(repeat_command(options))
         << "\"/>\n"
         << "    </properties>\n";
     for (const CheckResult* result : cases) {
@@ -99,7 +99,8 @@ bool write_class_junit(const std::string& path, const std::vector<ProgramResult>
             write_suite(out, *result.suite, one, name);
         } else {
             out << "  <testsuite name=\"" << xml_text(name)
-                << "\" tests=\"1\" failures=\"0\" errors=\"1\" skipped=\"0\">\n"
+                << R"(" tests="1" failures="0" errors="1" skipped="0">)"
+                   "\n"
                 << "    <testcase name=\"start\" classname=\"purrvale-check\">\n"
                 << "      <error message=\"" << xml_text("cannot be started: " + result.start_error)
                 << "\"/>\n    </testcase>\n  </testsuite>\n";
