@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -119,9 +120,8 @@ int check_class(const CheckOptions& options, const std::string& each_from,
             }
         }
     } else {
-        for (const std::string& command : options.program) {
-            programs.push_back(purrvale::check::command_words(command));
-        }
+        std::transform(options.program.begin(), options.program.end(), std::back_inserter(programs),
+                       purrvale::check::command_words);
     }
     programs.erase(std::remove_if(programs.begin(), programs.end(),
                                   [](const auto& words) { return words.empty(); }),

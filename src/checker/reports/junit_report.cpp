@@ -1,7 +1,9 @@
 #include "checker/reports/junit_report.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,9 +51,8 @@ void write_suite(std::ostream& out, const SuiteResult& suite, const CheckOptions
                  const std::string& name) {
     std::vector<const CheckResult*> cases;
     for (const auto* results : {&suite.named, &suite.random}) {
-        for (const CheckResult& result : *results) {
-            cases.push_back(&result);
-        }
+        std::transform(results->begin(), results->end(), std::back_inserter(cases),
+                       [](const CheckResult& result) { return &result; });
     }
     std::size_t failures = 0;
     std::chrono::milliseconds took{0};
