@@ -13,7 +13,7 @@ using std::chrono::milliseconds;
 // Generous: how long a program may take to read a line, or to end when it should.
 constexpr milliseconds patience{10000};
 // How long a program that should wait is watched for ending after it has read a line.
-constexpr milliseconds settling{500};
+constexpr milliseconds settling{300};
 
 bool is_pause_enter(const WatchCheck& check, std::size_t line) {
     return line + 2 == check.lines.size() && check.lines.back().typed == "\n";
