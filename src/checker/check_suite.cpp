@@ -77,32 +77,34 @@ CheckResult run_input_end_check(const InputEndCheck& check, const CheckOptions& 
     return result;
 }
 
+// A check that watched the program as it ran: what it saw comes first, with its own hint.
+CheckResult watched_result(const std::string& name, CheckKind kind, const std::string& input,
+                           const RunReport& run, const std::string& problem,
+                           const std::string& hint, const CheckOptions& options) {
+    CheckResult result{name, kind, input, run, {}, {}};
+    result.judgement = judge(input, run, options.details, options.limits.timeout);
+    if (!problem.empty()) {
+        result.judgement.agrees = false;
+        result.judgement.problems.insert(result.judgement.problems.begin(), problem);
+        result.judgement.hint = hint;
+    }
+    return result;
+}
+
 CheckResult run_terminal_check(const TerminalCheck& check, const CheckOptions& options,
                                ProgramHost& host) {
     const ShopScreens shop{expected_screens(check.lines, true),
                            expected_screens(check.lines, false), options.details};
     const TerminalRun watched = run_on_terminal(options.program, check, shop, options.limits, host);
-    CheckResult result{check.name, CheckKind::terminal, check.input(), watched.run, {}, {}};
-    result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
-    if (!watched.problem.empty()) {
-        result.judgement.agrees = false;
-        result.judgement.problems.insert(result.judgement.problems.begin(), watched.problem);
-        result.judgement.hint = watched.hint;
-    }
-    return result;
+    return watched_result(check.name, CheckKind::terminal, check.input(), watched.run,
+                          watched.problem, watched.hint, options);
 }
 
 CheckResult run_watch_check(const WatchCheck& check, const CheckOptions& options,
                             ProgramHost& host) {
     const WatchedRun watched = run_watched(options.program, check, options.limits, host);
-    CheckResult result{check.name, CheckKind::watched, check.input(), watched.run, {}, {}};
-    result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
-    if (!watched.problem.empty()) {
-        result.judgement.agrees = false;
-        result.judgement.problems.insert(result.judgement.problems.begin(), watched.problem);
-        result.judgement.hint = watched.hint;
-    }
-    return result;
+    return watched_result(check.name, CheckKind::watched, check.input(), watched.run,
+                          watched.problem, watched.hint, options);
 }
 
 // Runs one check, and notes how long it took.
@@ -213,6 +215,28 @@ bool SuiteResult::all_agree() const {
 std::size_t SuiteResult::random_agreeing() const {
     return static_cast<std::size_t>(std::count_if(
         random.begin(), random.end(), [](const CheckResult& r) { return r.judgement.agrees; }));
+}
+
+std::string kind_name(CheckKind kind) {
+    switch (kind) {
+        case CheckKind::named:
+            return "named";
+        case CheckKind::watched:
+            return "typed line by line";
+        case CheckKind::terminal:
+            return "on a terminal";
+        case CheckKind::random:
+            return "random";
+    }
+    return {};
+}
+
+std::string program_text(const std::vector<std::string>& program) {
+    std::string text;
+    for (const std::string& word : program) {
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
 }
 
 std::string random_session_name(std::size_t number) {

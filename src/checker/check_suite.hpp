@@ -72,6 +72,12 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 // and SandboxUnavailable when no sandbox can be made.
 SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress);
 
+// How the check ran, in words: "named", "typed line by line", "on a terminal", "random".
+std::string kind_name(CheckKind kind);
+
+// The command line as one text, its words separated by blanks.
+std::string program_text(const std::vector<std::string>& program);
+
 // The name of the n-th random session (from 1).
 std::string random_session_name(std::size_t number);
 

@@ -16,6 +16,12 @@ std::string signal_name(int signal) {
     return name != nullptr ? std::string(name) : "unknown signal";
 }
 
+// Whether the payment details are expected: as told, or as the program's first line shows.
+bool details_expected(DetailsMode details, std::string_view output) {
+    return details == DetailsMode::on || (details == DetailsMode::detect &&
+                                          output.compare(0, notice_line.size(), notice_line) == 0);
+}
+
 std::vector<std::string> run_problems(const RunReport& run, std::chrono::milliseconds timeout) {
     std::vector<std::string> problems;
     const std::string limit = seconds_text(timeout);
@@ -78,9 +84,7 @@ std::vector<std::string> run_problems(const RunReport& run, std::chrono::millise
 Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsMode details,
                           std::chrono::milliseconds timeout) {
     Judgement judgement;
-    judgement.details_on =
-        details == DetailsMode::on || (details == DetailsMode::detect &&
-                                       run.out.compare(0, notice_line.size(), notice_line) == 0);
+    judgement.details_on = details_expected(details, run.out);
     judgement.expected = output_before_input_ends(input, judgement.details_on);
     const std::string_view written = run.out;
     judgement.difference =
@@ -141,9 +145,7 @@ std::string seconds_text(std::chrono::milliseconds duration) {
 Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
                 std::chrono::milliseconds timeout) {
     Judgement judgement;
-    judgement.details_on =
-        details == DetailsMode::on || (details == DetailsMode::detect &&
-                                       run.out.compare(0, notice_line.size(), notice_line) == 0);
+    judgement.details_on = details_expected(details, run.out);
     judgement.expected = expected_output(input, judgement.details_on);
     judgement.difference = first_difference(judgement.expected, run.out);
     judgement.problems = run_problems(run, timeout);

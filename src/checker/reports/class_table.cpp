@@ -8,14 +8,6 @@
 namespace purrvale::check {
 namespace {
 
-std::string words_text(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) {
-        text += (text.empty() ? "" : " ") + word;
-    }
-    return text;
-}
-
 std::string csv_cell(std::string text) {
     if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos) {
         text.insert(0, "'");
@@ -33,7 +25,7 @@ std::vector<ClassRow> class_rows(const std::vector<ProgramResult>& results) {
     std::vector<ClassRow> rows;
     for (const ProgramResult& result : results) {
         ClassRow row;
-        row.program = words_text(result.program);
+        row.program = program_text(result.program);
         row.seconds = seconds_text(result.took);
         if (!result.suite) {
             row.hint = "cannot be started: " + result.start_error;

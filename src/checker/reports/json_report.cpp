@@ -10,20 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string kind_name(CheckKind kind) {
-    switch (kind) {
-        case CheckKind::named:
-            return "named";
-        case CheckKind::watched:
-            return "typed line by line";
-        case CheckKind::terminal:
-            return "on a terminal";
-        case CheckKind::random:
-            return "random";
-    }
-    return {};
-}
-
 // The sandbox's limits that the run went past, each by name with the limit.
 json limits_json(const RunReport& run) {
     json limits = json::object();

@@ -19,20 +19,6 @@ std::string seconds(std::chrono::milliseconds duration) {
     return std::to_string(count / 1000) + "." + fraction;
 }
 
-std::string kind_name(CheckKind kind) {
-    switch (kind) {
-        case CheckKind::named:
-            return "named";
-        case CheckKind::watched:
-            return "typed line by line";
-        case CheckKind::terminal:
-            return "on a terminal";
-        case CheckKind::random:
-            return "random";
-    }
-    return {};
-}
-
 void write_case(std::ostream& out, const CheckResult& result) {
     out << "    <testcase name=\"" << xml_text(result.name) << "\" classname=\"purrvale-check."
         << xml_text(kind_name(result.kind)) << "\" time=\"" << seconds(result.took) << "\"";
@@ -92,10 +78,7 @@ bool write_class_junit(const std::string& path, const std::vector<ProgramResult>
     for (const ProgramResult& result : results) {
         CheckOptions one = options;
         one.program = result.program;
-        std::string name;
-        for (const std::string& word : result.program) {
-            name += (name.empty() ? "" : " ") + word;
-        }
+        const std::string name = program_text(result.program);
         if (result.suite) {
             write_suite(out, *result.suite, one, name);
         } else {

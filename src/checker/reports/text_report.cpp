@@ -32,14 +32,6 @@ private:
     bool colour_;
 };
 
-std::string program_text(const std::vector<std::string>& program) {
-    std::string text;
-    for (const std::string& word : program) {
-        text += (text.empty() ? "" : " ") + word;
-    }
-    return text;
-}
-
 void write_typed(std::ostream& out, std::string_view input, bool details_on) {
     out << "  typed (payment details " << (details_on ? "on" : "off") << "):\n";
     const std::vector<std::string> lines = split_lines(input);
