@@ -251,9 +251,14 @@ TEST(Sandbox, NothingReachesTheCallersTerminal) {
 // Killed with SIGKILL while its runs hang, the checker leaves nothing running.
 TEST(Sandbox, NothingOutlivesTheCheckerKilled) {
     const std::string act = "sleep " + marker() + "; exec " + shop;
+    // A checker killed so leaves the empty folders it made for the homes: here, in a folder of
+    // the test's own.
+    const fs::path temporary = fs::temp_directory_path() / ("purrvale-killed-" + marker());
+    fs::create_directories(temporary);
     const pid_t checker = fork();
     ASSERT_GE(checker, 0);
     if (checker == 0) {
+        setenv("TMPDIR", temporary.c_str(), 1);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
@@ -268,6 +273,7 @@ TEST(Sandbox, NothingOutlivesTheCheckerKilled) {
     kill(checker, SIGKILL);
     waitpid(checker, nullptr, 0);
     EXPECT_TRUE(none_left(marker()));
+    fs::remove_all(temporary);
 }
 
 // Programs that must still agree: through an interpreter, by a relative path, and built with
