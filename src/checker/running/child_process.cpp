@@ -54,9 +54,14 @@ Pipe make_pipe() {
     return pipe;
 }
 
-// A terminal: the checker's end first, the program's second. It hands the program a line at a
-// time, and neither echoes what is typed nor turns "\n" into "\r\n".
-Pipe make_terminal() {
+// A terminal that hands the program a line at a time, and neither echoes what is typed nor
+// turns "\n" into "\r\n".
+struct Terminal {
+    Descriptor ours;    // the checker types into it and reads the screen from it
+    Descriptor theirs;  // the program's standard input and output
+};
+
+Terminal make_terminal() {
     Descriptor ours(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     std::array<char, 128> name{};
     if (!ours.is_open() || grantpt(ours.get()) != 0 || unlockpt(ours.get()) != 0 ||
@@ -121,12 +126,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, ProgramHost& ho
     const std::lock_guard<std::mutex> lock(spawn_mutex());
     Pipe errors = make_pipe();
     if (on_terminal_) {
-        Pipe terminal = make_terminal();
-        host_.start(argv,
-                    {terminal.write_end.get(), terminal.write_end.get(), errors.write_end.get()});
+        Terminal terminal = make_terminal();
+        host_.start(argv, {terminal.theirs.get(), terminal.theirs.get(), errors.write_end.get()});
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
-        input_ = Descriptor(fcntl(terminal.read_end.get(), F_DUPFD_CLOEXEC, 0));
-        output_ = std::move(terminal.read_end);
+        input_ = Descriptor(fcntl(terminal.ours.get(), F_DUPFD_CLOEXEC, 0));
+        output_ = std::move(terminal.ours);
     } else {
         Pipe input = make_pipe();
         Pipe output = make_pipe();
