@@ -1,6 +1,7 @@
 // The checker reads whatever a candidate program writes: any output, weighed against the shop's
 // for any input, must give a report without crashing. The fuzz input is split at its first zero
-// byte into what was typed and what the program wrote.
+// byte into what was typed and what the program wrote. The page's rows of that output must mark
+// only bytes of their lines, and hold no markup but the page's own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,36 @@
 
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
+#include "checker/reports/html_text.hpp"
+#include "checker/reports/side_by_side.hpp"
+
+namespace {
+
+// The tags html_line writes; once they are taken out, no '<' and no NUL may be left.
+bool only_own_markup(std::string html) {
+    for (const std::string_view tag : {R"(<span class="invisible" title=")", "</span>", "<mark>",
+                                       R"(<mark class="gap" title="missing here">)", "</mark>"}) {
+        for (std::size_t at = html.find(tag); at != std::string::npos; at = html.find(tag, at)) {
+            html.erase(at, tag.size());
+        }
+    }
+    return html.find('<') == std::string::npos && html.find('\0') == std::string::npos;
+}
+
+void check_line(const std::optional<purrvale::check::SideLine>& line) {
+    if (!line) {
+        return;
+    }
+    if (line->marked &&
+        (line->marked->begin > line->marked->end || line->marked->end > line->text.size())) {
+        __builtin_trap();
+    }
+    if (!only_own_markup(purrvale::check::html_line(line->text, line->marked))) {
+        __builtin_trap();
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -23,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             purrvale::check::judge(typed, run, details, std::chrono::milliseconds(2000));
         if (judgement.difference) {
             purrvale::check::context_diff(judgement.expected, run.out, *judgement.difference);
+            for (const purrvale::check::SideBySideRow& row :
+                 purrvale::check::side_by_side(purrvale::check::diff_around(
+                     judgement.expected, run.out, *judgement.difference))) {
+                check_line(row.expected);
+                check_line(row.actual);
+            }
         }
     }
     return 0;

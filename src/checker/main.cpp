@@ -21,6 +21,7 @@
 #include "checker/check_suite.hpp"
 #include "checker/class_check.hpp"
 #include "checker/reports/class_table.hpp"
+#include "checker/reports/html_report.hpp"
 #include "checker/reports/json_report.hpp"
 #include "checker/reports/junit_report.hpp"
 #include "checker/reports/kept_files.hpp"
@@ -105,7 +106,8 @@ std::size_t named_count(const purrvale::check::CheckOptions& options) {
 // Every program of a class through the same checks: a table, and the files for tools.
 int check_class(const CheckOptions& options, const std::string& each_from,
                 purrvale::check::RunningGroups& groups, const std::string& json_path,
-                const std::string& junit_path, const std::string& csv_path) {
+                const std::string& junit_path, const std::string& csv_path,
+                const std::string& html_path) {
     std::vector<std::vector<std::string>> programs;
     if (!each_from.empty()) {
         std::ifstream list(each_from);
@@ -161,6 +163,8 @@ int check_class(const CheckOptions& options, const std::string& each_from,
     write(junit_path,
           junit_path.empty() || purrvale::check::write_class_junit(junit_path, results, options));
     write(csv_path, csv_path.empty() || purrvale::check::write_class_csv(csv_path, results));
+    write(html_path,
+          html_path.empty() || purrvale::check::write_class_html(html_path, results, options));
     if (!written) {
         return could_not_run;
     }
@@ -202,6 +206,10 @@ int check_program(int argc, char** argv) {
     app.add_option("--json", json_path, "Write every check as JSON to this file");
     std::string junit_path;
     app.add_option("--junit", junit_path, "Write every check as JUnit XML to this file");
+    std::string html_path;
+    app.add_option("--html", html_path,
+                   "Write a page to look at in a browser: the checks, and each failure with the "
+                   "expected and actual output side by side");
     app.add_option("--keep", keep_directory,
                    "Write each failing session's input, expected and actual output to this folder");
     app.add_option("--save-inputs", inputs_directory, "Write every session's input to this folder");
@@ -270,7 +278,7 @@ int check_program(int argc, char** argv) {
     }
 
     if (each || !each_from.empty()) {
-        return check_class(options, each_from, groups, json_path, junit_path, csv_path);
+        return check_class(options, each_from, groups, json_path, junit_path, csv_path, html_path);
     }
 
     const bool on_terminal = isatty(STDOUT_FILENO) != 0;
@@ -310,6 +318,10 @@ int check_program(int argc, char** argv) {
     }
     if (!junit_path.empty() && !purrvale::check::write_junit_report(junit_path, suite, options)) {
         std::cerr << "purrvale-check: cannot write " << junit_path << '\n';
+        written = false;
+    }
+    if (!html_path.empty() && !purrvale::check::write_html_report(html_path, suite, options)) {
+        std::cerr << "purrvale-check: cannot write " << html_path << '\n';
         written = false;
     }
     if (!keep_directory.empty() && !purrvale::check::keep_failures(keep_directory, suite)) {

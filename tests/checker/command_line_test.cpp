@@ -12,41 +12,17 @@
 
 #include "checker/running/session_run.hpp"
 #include "checker/sessions/named_checks.hpp"
+#include "checker_command.hpp"
 
 namespace purrvale::check {
 namespace {
 
 namespace fs = std::filesystem;
-
-RunReport run_command(const std::vector<std::string>& arguments, const std::string& input) {
-    RunningGroups groups;
-    const auto host = make_plain_host(groups);
-    RunLimits limits;
-    limits.timeout = std::chrono::milliseconds(120000);
-    limits.output_cap = std::size_t{64} << 20;
-    return run_with_input(arguments, input, limits, *host);
-}
-
-RunReport run_checker(std::vector<std::string> arguments, const std::string& input = "") {
-    arguments.insert(arguments.begin(), PURRVALE_CHECK);
-    return run_command(arguments, input);
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-fs::path scratch_directory(const std::string& name) {
-    const fs::path directory =
-        fs::temp_directory_path() / ("purrvale-check-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(directory);
-    return directory;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test_support::contains;
+using test_support::read_file;
+using test_support::run_checker;
+using test_support::run_command;
+using test_support::scratch_directory;
 
 TEST(CommandLine, AProgramThatAgreesGivesExitStatus0) {
     const RunReport run = run_checker({"--sessions", "50", "--seed", "3", "--", PURRVALE_PROGRAM});

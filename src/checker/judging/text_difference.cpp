@@ -7,7 +7,7 @@ namespace purrvale::check {
 namespace {
 
 constexpr std::size_t lines_before = 3;
-constexpr std::size_t lines_shown = 12;  // diff lines shown from the first difference on
+constexpr std::size_t rows_shown = 12;  // diff rows shown from the first difference on
 constexpr std::size_t lines_after = 2;
 // The middle parts of two outputs, between what they share at the start and at the end, are
 // diffed whole when the table for it stays small; longer ones are diffed over their start.
@@ -27,9 +27,10 @@ std::vector<std::string> slice(const std::vector<std::string>& lines, std::size_
             lines.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
-// A line diff by the longest common subsequence: each line marked "  ", "- " or "+ ".
-std::vector<std::string> diff_lines(const std::vector<std::string>& expected,
-                                    const std::vector<std::string>& actual) {
+// A line diff by the longest common subsequence, of lines that start at line `first` (from 0)
+// of both outputs.
+std::vector<DiffLine> diff_lines(const std::vector<std::string>& expected,
+                                 const std::vector<std::string>& actual, std::size_t first) {
     const std::size_t rows = expected.size();
     const std::size_t columns = actual.size();
     std::vector<std::size_t> common((rows + 1) * (columns + 1), 0);
@@ -42,18 +43,51 @@ std::vector<std::string> diff_lines(const std::vector<std::string>& expected,
                                                 : std::max(at(i + 1, j), at(i, j + 1));
         }
     }
-    std::vector<std::string> shown;
+    std::vector<DiffLine> shown;
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < rows || j < columns) {
         if (i < rows && j < columns && expected[i] == actual[j]) {
-            shown.push_back("  " + visible(expected[i++]));
+            shown.push_back({DiffSide::both, expected[i], first + i + 1, first + j + 1});
+            ++i;
             ++j;
         } else if (i < rows && (j == columns || at(i + 1, j) >= at(i, j + 1))) {
-            shown.push_back("- " + visible(expected[i++]));
+            shown.push_back({DiffSide::expected, expected[i], first + i + 1, 0});
+            ++i;
         } else {
-            shown.push_back("+ " + visible(actual[j++]));
+            shown.push_back({DiffSide::actual, actual[j], 0, first + j + 1});
+            ++j;
         }
+    }
+    return shown;
+}
+
+// The first `rows_shown` rows of a diff, where a row is a line both have, or a line of each
+// side of a change. Each change keeps its expected lines first, then its actual lines, so that
+// a change cut short still shows both sides.
+std::vector<DiffLine> screenful(const std::vector<DiffLine>& diff) {
+    std::vector<DiffLine> shown;
+    std::size_t rows = 0;
+    for (auto at = diff.begin(); at != diff.end() && rows < rows_shown;) {
+        if (at->side == DiffSide::both) {
+            shown.push_back(*at++);
+            ++rows;
+            continue;
+        }
+        const auto change_end = std::find_if(
+            at, diff.end(), [](const DiffLine& line) { return line.side == DiffSide::both; });
+        std::vector<DiffLine> expected;
+        std::vector<DiffLine> actual;
+        for (; at != change_end; ++at) {
+            (at->side == DiffSide::expected ? expected : actual).push_back(*at);
+        }
+        const std::size_t kept =
+            std::min(rows_shown - rows, std::max(expected.size(), actual.size()));
+        for (const auto* side : {&expected, &actual}) {
+            shown.insert(shown.end(), side->begin(),
+                         side->begin() + static_cast<std::ptrdiff_t>(std::min(kept, side->size())));
+        }
+        rows += kept;
     }
     return shown;
 }
@@ -123,8 +157,8 @@ std::vector<std::string> split_lines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string> context_diff(std::string_view expected, std::string_view actual,
-                                      const Difference& difference) {
+std::vector<DiffLine> diff_around(std::string_view expected, std::string_view actual,
+                                  const Difference& difference) {
     const std::vector<std::string> expected_lines = split_lines(expected);
     const std::vector<std::string> actual_lines = split_lines(actual);
     const std::size_t first = difference.line - 1;
@@ -141,25 +175,42 @@ std::vector<std::string> context_diff(std::string_view expected, std::string_vie
         expected_middle = std::min(expected_middle, long_window);
         actual_middle = std::min(actual_middle, long_window);
     }
-    std::vector<std::string> changed = diff_lines(slice(expected_lines, first, expected_middle),
-                                                  slice(actual_lines, first, actual_middle));
+    std::vector<DiffLine> changed = diff_lines(slice(expected_lines, first, expected_middle),
+                                               slice(actual_lines, first, actual_middle), first);
     for (std::size_t i = 0; i < lines_after && i < shared_end; ++i) {
-        changed.push_back("  " + visible(expected_lines[expected_lines.size() - shared_end + i]));
+        const std::size_t expected_at = expected_lines.size() - shared_end + i;
+        const std::size_t actual_at = actual_lines.size() - shared_end + i;
+        changed.push_back(
+            {DiffSide::both, expected_lines[expected_at], expected_at + 1, actual_at + 1});
     }
     // From the first difference on, a screenful, and a little of what both have after the last
     // change in it.
-    changed.resize(std::min(changed.size(), lines_shown));
-    const auto last_change = std::find_if(changed.rbegin(), changed.rend(),
-                                          [](const std::string& s) { return s[0] != ' '; });
+    changed = screenful(changed);
+    const auto last_change = std::find_if(changed.rbegin(), changed.rend(), [](const DiffLine& l) {
+        return l.side != DiffSide::both;
+    });
     changed.resize(std::min(changed.size(),
                             static_cast<std::size_t>(changed.rend() - last_change) + lines_after));
 
     const std::size_t from = first > lines_before ? first - lines_before : 0;
-    std::vector<std::string> shown;
+    std::vector<DiffLine> shown;
     for (std::size_t i = from; i < first && i < expected_lines.size(); ++i) {
-        shown.push_back("  " + visible(expected_lines[i]));
+        shown.push_back({DiffSide::both, expected_lines[i], i + 1, i + 1});
     }
     shown.insert(shown.end(), changed.begin(), changed.end());
+    return shown;
+}
+
+std::vector<std::string> context_diff(std::string_view expected, std::string_view actual,
+                                      const Difference& difference) {
+    std::vector<std::string> shown;
+    for (const DiffLine& line : diff_around(expected, actual, difference)) {
+        using std::string_view_literals::operator""sv;
+        const std::string_view mark = line.side == DiffSide::both       ? "  "sv
+                                      : line.side == DiffSide::expected ? "- "sv
+                                                                        : "+ "sv;
+        shown.push_back(std::string(mark) + visible(line.text));
+    }
     return shown;
 }
 

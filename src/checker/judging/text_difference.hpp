@@ -26,7 +26,22 @@ std::string visible(std::string_view text);
 // The text's lines, each with its line end; a last line without one is kept too.
 std::vector<std::string> split_lines(std::string_view text);
 
-// A few lines around the difference, as a diff: "  " for lines both have, "- " for the
+// A line of a diff: one both outputs have, or one only the expected or only the actual has.
+enum class DiffSide { both, expected, actual };
+
+struct DiffLine {
+    DiffSide side = DiffSide::both;
+    std::string text;                 // with its line end
+    std::size_t expected_number = 0;  // from 1; 0 for a line only the actual output has
+    std::size_t actual_number = 0;    // from 1; 0 for a line only the expected output has
+};
+
+// A few lines before the difference, then an LCS diff from it on: a screenful, and a little of
+// what both have after the last change in it.
+std::vector<DiffLine> diff_around(std::string_view expected, std::string_view actual,
+                                  const Difference& difference);
+
+// The same lines as text: "  " for lines both have, "- " for the
 // expected and "+ " for the actual output, each line shown visibly.
 std::vector<std::string> context_diff(std::string_view expected, std::string_view actual,
                                       const Difference& difference);

@@ -55,6 +55,13 @@ std::vector<ClassRow> class_rows(const std::vector<ProgramResult>& results) {
     return rows;
 }
 
+std::string failure_and_hint(const ClassRow& row) {
+    if (row.first_failure.empty() || row.hint.empty()) {
+        return row.first_failure + row.hint;
+    }
+    return row.first_failure + ": " + row.hint;
+}
+
 void write_class_table(std::ostream& out, const std::vector<ProgramResult>& results,
                        const CheckOptions& options) {
     const std::vector<ClassRow> rows = class_rows(results);
@@ -70,8 +77,7 @@ void write_class_table(std::ostream& out, const std::vector<ProgramResult>& resu
     for (const ClassRow& row : rows) {
         out << padded(row.program, width) << "  " << padded(row.named, 9) << "  "
             << padded(row.random, 11) << "  " << padded(row.seconds, 8) << "  "
-            << (row.first_failure.empty() ? row.hint.empty() ? "all agree" : row.hint
-                                          : row.first_failure + ": " + row.hint)
+            << (row.first_failure.empty() && row.hint.empty() ? "all agree" : failure_and_hint(row))
             << '\n';
     }
     out << "\nEvery program had the same checks and random sessions: --seed " << options.seed

@@ -20,6 +20,9 @@ struct ClassRow {
 
 std::vector<ClassRow> class_rows(const std::vector<ProgramResult>& results);
 
+// "first failing check: hint", or the one of them there is.
+std::string failure_and_hint(const ClassRow& row);
+
 // The table on the terminal, one program a line, with the seed that repeats it all.
 void write_class_table(std::ostream& out, const std::vector<ProgramResult>& results,
                        const CheckOptions& options);

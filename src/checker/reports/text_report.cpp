@@ -1,5 +1,6 @@
 #include "checker/reports/text_report.hpp"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -9,8 +10,6 @@
 
 namespace purrvale::check {
 namespace {
-
-constexpr std::size_t most_typed_lines = 60;
 
 class Painter {
 public:
@@ -92,11 +91,9 @@ std::string sandbox_text(const SandboxSettings& sandbox) {
 void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
                   const ReportStyle& style) {
     const Painter paint(style);
-    std::size_t named_failed = 0;
     for (const CheckResult& result : suite.named) {
         if (!result.judgement.agrees) {
             write_failure(out, result, paint);
-            ++named_failed;
         }
     }
     if (suite.shrunk) {
@@ -116,15 +113,10 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
         << paint.bold("Random sessions") << ": " << agreeing << " of " << suite.random.size()
         << " agree (seed " << options.seed << ")\n";
     if (suite.random_not_run != 0) {
-        out << "  the other " << suite.random_not_run << " were not run: " << timeouts_to_stop
-            << " timed out, and the rest would too (--all-sessions runs them all)\n";
+        out << "  " << not_run_text(suite) << '\n';
     }
     if (suite.shrunk) {
-        const ShrinkReport& shrunk = *suite.shrunk;
-        out << "  the first that differs, " << random_session_name(shrunk.session_number)
-            << ", was shrunk from " << shrunk.steps_before << " steps to " << shrunk.steps_after
-            << " in " << shrunk.tries << " runs"
-            << (shrunk.out_of_budget ? " (stopped at the limit)" : "") << "; it is shown above\n";
+        out << "  " << shrunk_text(*suite.shrunk) << "; it is shown above\n";
     }
     if (!options.sandbox.enabled) {
         out << sandbox_text(options.sandbox) << '\n';
@@ -134,9 +126,30 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
         out << paint.pass("All agree.") << '\n';
         return;
     }
-    out << paint.fail("Differences:") << ' ' << named_failed << " of " << suite.named.size()
-        << " named checks and " << suite.random.size() - agreeing << " of " << suite.random.size()
-        << " random sessions. To repeat them: " << repeat_command(options) << '\n';
+    out << paint.fail("Differences:") << ' ' << differences_text(suite)
+        << ". To repeat them: " << repeat_command(options) << '\n';
+}
+
+std::string differences_text(const SuiteResult& suite) {
+    const auto named_failed =
+        std::count_if(suite.named.begin(), suite.named.end(),
+                      [](const CheckResult& result) { return !result.judgement.agrees; });
+    return std::to_string(named_failed) + " of " + std::to_string(suite.named.size()) +
+           " named checks and " + std::to_string(suite.random.size() - suite.random_agreeing()) +
+           " of " + std::to_string(suite.random.size()) + " random sessions";
+}
+
+std::string not_run_text(const SuiteResult& suite) {
+    return "the other " + std::to_string(suite.random_not_run) +
+           " were not run: " + std::to_string(timeouts_to_stop) +
+           " timed out, and the rest would too (--all-sessions runs them all)";
+}
+
+std::string shrunk_text(const ShrinkReport& shrunk) {
+    return "the first that differs, " + random_session_name(shrunk.session_number) +
+           ", was shrunk from " + std::to_string(shrunk.steps_before) + " steps to " +
+           std::to_string(shrunk.steps_after) + " in " + std::to_string(shrunk.tries) + " runs" +
+           (shrunk.out_of_budget ? " (stopped at the limit)" : "");
 }
 
 std::string repeat_command(const CheckOptions& options) {

@@ -8,6 +8,9 @@
 
 namespace purrvale::check {
 
+// The most lines of what was typed that a report shows of one check.
+constexpr std::size_t most_typed_lines = 60;
+
 struct ReportStyle {
     bool colour = false;
 };
@@ -23,6 +26,15 @@ std::string sandbox_text(const SandboxSettings& sandbox);
 // shrunk first failure, and the overall result.
 void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
                   const ReportStyle& style);
+
+// "3 of 49 named checks and 12 of 200 random sessions": what differs.
+std::string differences_text(const SuiteResult& suite);
+
+// Why some random sessions were not run, once `timeouts_to_stop` of them had timed out.
+std::string not_run_text(const SuiteResult& suite);
+
+// Which random session was shrunk, from how many steps to how many, in how many runs.
+std::string shrunk_text(const ShrinkReport& shrunk);
 
 // The command line that runs the same checks again.
 std::string repeat_command(const CheckOptions& options);

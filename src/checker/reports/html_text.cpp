@@ -1,0 +1,67 @@
+#include "checker/reports/html_text.hpp"
+
+#include <array>
+
+namespace purrvale::check {
+namespace {
+
+std::string invisible(std::string_view shown, std::string_view what) {
+    return R"(<span class="invisible" title=")" + std::string(what) + "\">" + std::string(shown) +
+           "</span>";
+}
+
+std::string byte_html(char c, bool trailing) {
+    constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
+                                       '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&#39;";
+        case ' ':
+            return trailing ? invisible("·", "blank") : " ";
+        case '\n':
+            return invisible("↵", "line end");
+        case '\r':
+            return invisible("\\r", "carriage return");
+        case '\t':
+            return invisible("\\t", "tab");
+        default:
+            if (byte < 0x20 || byte >= 0x7f) {
+                return invisible(std::string{'\\', 'x', hex[byte >> 4U], hex[byte & 0xfU]}, "byte");
+            }
+            return {c};
+    }
+}
+
+}  // namespace
+
+std::string html_line(std::string_view line, std::optional<Marked> marked) {
+    const std::size_t content_end = line.find_last_not_of(" \r\n") + 1;  // npos + 1 is 0
+    std::string html;
+    for (std::size_t at = 0; at <= line.size(); ++at) {
+        if (marked && at == marked->begin) {
+            html += marked->begin == marked->end ? R"(<mark class="gap" title="missing here">)"
+                                                 : "<mark>";
+        }
+        if (marked && at == marked->end) {
+            html += "</mark>";
+        }
+        if (at < line.size()) {
+            html += byte_html(line[at], at >= content_end);
+        }
+    }
+    if (line.empty() || line.back() != '\n') {
+        html += invisible("∅", "no line end");
+    }
+    return html;
+}
+
+}  // namespace purrvale::check
