@@ -16,8 +16,8 @@ namespace {
 
 // The tags html_line writes; once they are taken out, no '<' and no NUL may be left.
 bool only_own_markup(std::string html) {
-    for (const std::string_view tag : {R"(<span class="invisible" title=")", "</span>", "<mark>",
-                                       R"(<mark class="gap" title="missing here">)", "</mark>"}) {
+    for (const std::string_view tag :
+         {"<i>", "</i>", "<mark>", R"(<mark class="gap">)", "</mark>"}) {
         for (std::size_t at = html.find(tag); at != std::string::npos; at = html.find(tag, at)) {
             html.erase(at, tag.size());
         }

@@ -128,6 +128,24 @@ TEST(CommandLine, AJUnitReaderSeesTheChecksAsTheCheckerRanThem) {
     fs::remove_all(directory);
 }
 
+// A program that writes a megabyte on one line, in every session, gets reports of a few hundred
+// kilobytes: each shown line is cut and its bytes left out are counted.
+TEST(CommandLine, AMegabyteOnOneLineMakesNoReportOfMegabytes) {
+    const fs::path directory = scratch_directory("flood");
+    fs::create_directories(directory);
+    const std::string html = (directory / "report.html").string();
+    const std::string xml = (directory / "report.xml").string();
+    const RunReport run = run_checker({"--seed", "1", "--sessions", "5", "--html", html, "--junit",
+                                       xml, "--", "/bin/sh", "-c", "head -c 1000000 /dev/zero"});
+    EXPECT_EQ(run.end.exit_status, 1) << run.err;
+    EXPECT_LT(run.out.size(), std::size_t{1} << 20);
+    EXPECT_LT(fs::file_size(html), std::size_t{2} << 20);
+    EXPECT_LT(fs::file_size(xml), std::size_t{1} << 20);
+    EXPECT_TRUE(contains(run.out, "and 999600 bytes more")) << run.out.substr(0, 2000);
+    EXPECT_TRUE(contains(read_file(html), "... and 999600 bytes more"));
+    fs::remove_all(directory);
+}
+
 // A class in one run: one row a program with the same seed for all, a program that cannot be
 // started is a row that says so, and the CSV is safe to open in a spreadsheet.
 TEST(CommandLine, AWholeClassIsCheckedInOneRun) {

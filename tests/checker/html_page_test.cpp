@@ -84,8 +84,7 @@ TEST_F(HtmlPage, ShowsTheVerdictTheFailingCheckItsMarkedDifferenceAndTheHint) {
     // The statement's amount, 5 wide: the blank the program left out, marked where it is
     // missing.
     EXPECT_TRUE(contains(dom, R"(  0 cat food   $ <mark> </mark>0.00)")) << dom;
-    EXPECT_TRUE(
-        contains(dom, R"(  0 cat food   $ <mark class="gap" title="missing here"></mark>0.00)"));
+    EXPECT_TRUE(contains(dom, R"(  0 cat food   $ <mark class="gap"></mark>0.00)"));
     EXPECT_TRUE(contains(dom, R"(<tr class="differs first">)"));
     EXPECT_TRUE(contains(
         dom, R"(<p class="hint"><strong>Hint:</strong> An amount in the statement is not 6 wide)"));
@@ -106,8 +105,7 @@ TEST_F(HtmlPage, WhatAProgramWritesIsShownAsTextAndRunsNothing) {
     EXPECT_TRUE(contains(dom, "&lt;script&gt;document.title=\"pw\"+\"ned\"&lt;/script&gt;"));
     EXPECT_TRUE(contains(dom, "onerror=\"document.title='ow'+'ned'\"&gt;&lt;/pre&gt;&lt;/td&gt;"));
     for (const char* shown : {"\\x01", "\\x1b", "\\xff", "\\xfe", "\\x00"}) {
-        EXPECT_TRUE(contains(dom, std::string(R"(<span class="invisible" title="byte">)") + shown))
-            << shown;
+        EXPECT_TRUE(contains(dom, std::string("<i>") + shown + "</i>")) << shown;
     }
     EXPECT_FALSE(contains(source(), std::string(1, '\0')));
     // Nothing is fetched: no style sheet, image or font from elsewhere.

@@ -41,12 +41,12 @@ TEST_P(HtmlLine, ShowsAnyBytesAsTextWithTheInvisibleMadeVisible) {
     EXPECT_EQ(html_line(GetParam().line, GetParam().marked), GetParam().html);
 }
 
-const std::string line_end = R"(<span class="invisible" title="line end">↵</span>)";
-const std::string no_line_end = R"(<span class="invisible" title="no line end">∅</span>)";
-const std::string blank = R"(<span class="invisible" title="blank">·</span>)";
+const std::string line_end = "<i>↵</i>";
+const std::string no_line_end = "<i>∅</i>";
+const std::string blank = "<i>·</i>";
 
 std::string byte(const std::string& shown) {
-    return R"(<span class="invisible" title="byte">)" + shown + "</span>";
+    return "<i>" + shown + "</i>";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,17 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "a" + byte("\\x00") + byte("\\x1b") + "[0m" + byte("\\x7f") + line_end},
         LineCase{"bytes that are not ASCII", "caf\xc3\xa9\xff\n", std::nullopt,
                  "caf" + byte("\\xc3") + byte("\\xa9") + byte("\\xff") + line_end},
-        LineCase{"CR LF and a tab", "a\tb\r\n", std::nullopt,
-                 R"(a<span class="invisible" title="tab">\t</span>b)"
-                 R"(<span class="invisible" title="carriage return">\r</span>)" +
-                     line_end},
+        LineCase{"CR LF and a tab", "a\tb\r\n", std::nullopt, R"(a<i>\t</i>b<i>\r</i>)" + line_end},
         LineCase{"blanks at the end only", "a b  \n", std::nullopt,
                  "a b" + blank + blank + line_end},
         LineCase{"a line of blanks", "  \n", std::nullopt, blank + blank + line_end},
         LineCase{"marked bytes", "$  0.00\n", Marked{1, 3}, "$<mark>  </mark>0.00" + line_end},
         LineCase{"a marked line end", "ab\n", Marked{2, 3}, "ab<mark>" + line_end + "</mark>"},
         LineCase{"a gap where the other line has more", "ab", Marked{2, 2},
-                 R"(ab<mark class="gap" title="missing here"></mark>)" + no_line_end}),
+                 R"(ab<mark class="gap"></mark>)" + no_line_end},
+        LineCase{"a line too long to show whole", std::string(most_shown_bytes + 5, 'x') + "\n",
+                 Marked{most_shown_bytes + 1, most_shown_bytes + 2},
+                 std::string(most_shown_bytes, 'x') +
+                     R"(<mark class="gap"></mark><i>... and 6 bytes more</i>)"}),
     case_name<LineCase>);
 
 struct BytesCase {

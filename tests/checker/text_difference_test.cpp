@@ -38,6 +38,14 @@ TEST(Visible, ShowsWhatCannotBeSeen) {
     EXPECT_EQ(visible("a b\n"), "\"a b\\n\"");
     EXPECT_EQ(visible("end \r\n"), "\"end \\r\\n\"");
     EXPECT_EQ(visible("\t\"\\\x1b\xff"), "\"\\t\\\"\\\\\\x1b\\xff\"");
+    // A megabyte on one line is shown as its start and a count.
+    const std::string line(std::size_t{1} << 20, '\0');
+    std::string start;
+    for (std::size_t i = 0; i < most_shown_bytes; ++i) {
+        start += "\\x00";
+    }
+    EXPECT_EQ(visible(line), "\"" + start + "\" and " +
+                                 std::to_string(line.size() - most_shown_bytes) + " bytes more");
 }
 
 TEST(ContextDiff, MarksWhatEachSideHas) {

@@ -117,7 +117,7 @@ std::string visible(std::string_view text) {
     constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
                                        '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
     std::string shown = "\"";
-    for (const char c : text) {
+    for (const char c : text.substr(0, most_shown_bytes)) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '\n':
@@ -145,7 +145,11 @@ std::string visible(std::string_view text) {
                 }
         }
     }
-    return shown + "\"";
+    shown += '"';
+    if (text.size() > most_shown_bytes) {
+        shown += " and " + std::to_string(text.size() - most_shown_bytes) + " bytes more";
+    }
+    return shown;
 }
 
 std::vector<std::string> split_lines(std::string_view text) {

@@ -19,8 +19,14 @@ struct Difference {
 
 std::optional<Difference> first_difference(std::string_view expected, std::string_view actual);
 
+// The most bytes of one text a report shows: more than the longest line the shop writes, so a
+// first difference always shows, while a program that writes a megabyte on one line does not
+// make a report of megabytes.
+constexpr std::size_t most_shown_bytes = 400;
+
 // The text in double quotes, every character that is not plain printable ASCII shown as an
 // escape ("\n", "\r", "\t", "\x1b"), so a missing line end, a trailing blank or CR LF shows.
+// Past `most_shown_bytes` it is cut, and the bytes left out are counted: "..." and 20 bytes more.
 std::string visible(std::string_view text);
 
 // The text's lines, each with its line end; a last line without one is kept too.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -64,7 +63,8 @@ col.number { width: 3em; }
 .first-difference th { text-align: left; padding-right: 1em; }
 mark { background: #f7c948; color: #000; border-radius: 2px; }
 mark.gap { display: inline-block; width: 0; border-left: 3px solid #d35400; height: 1.1em; vertical-align: text-bottom; }
-.invisible { color: #2b6cb0; background: #e8f0fb; border-radius: 2px; font-size: 0.9em; }
+.line i, .lines i { font-style: normal; color: #2b6cb0; background: #e8f0fb; border-radius: 2px; font-size: 0.9em; }
+.legend { color: #555; font-size: 0.9em; }
 .overview { display: flex; flex-wrap: wrap; gap: 2em; align-items: flex-start; }
 .overview .class { flex: 1 1 30em; }
 .overview figure { flex: 0 0 auto; }
@@ -126,7 +126,8 @@ void write_difference(std::ostream& out, const CheckResult& result) {
         << html_line(difference.expected_line, expected) << "</td></tr>"
         << "<tr><th>actual</th><td class=\"line\">" << html_line(difference.actual_line, actual)
         << "</td></tr></table>\n"
-        << "<h4>Around it, side by side</h4>\n<table class=\"side-by-side\">"
+        << "<h4>Around it, side by side</h4>\n<p class=\"legend\">" << html_line_legend
+        << "</p>\n<table class=\"side-by-side\">"
         << R"(<colgroup><col class="number"><col><col class="number"><col></colgroup>)"
         << "<thead><tr><th colspan=\"2\">expected (the shop)</th>"
         << "<th colspan=\"2\">actual (the program)</th></tr></thead>\n<tbody>\n";
@@ -219,10 +220,12 @@ void write_suite(std::ostream& out, const SuiteResult& suite, const CheckOptions
     }
 }
 
-bool write_page(const std::string& path, const std::string& title, const std::string& body) {
-    std::ofstream out(path, std::ios::binary);
-    out << page_head << "<title>" << text(title) << "</title>\n</head>\n<body>\n"
-        << body << "</body>\n</html>\n";
+void write_page_start(std::ostream& out, const std::string& title) {
+    out << page_head << "<title>" << text(title) << "</title>\n</head>\n<body>\n";
+}
+
+bool write_page_end(std::ofstream& out) {
+    out << "</body>\n</html>\n";
     return static_cast<bool>(out);
 }
 
@@ -230,13 +233,12 @@ bool write_page(const std::string& path, const std::string& title, const std::st
 
 bool write_html_report(const std::string& path, const SuiteResult& suite,
                        const CheckOptions& options) {
-    std::ostringstream body;
-    body << "<h1>purrvale-check: <code>" << text(program_text(options.program)) << "</code></h1>\n";
-    write_suite(body, suite, options, "");
-    return write_page(path,
-                      "purrvale-check: " + program_text(options.program) +
-                          (suite.all_agree() ? ": all agree" : ": differs"),
-                      body.str());
+    std::ofstream out(path, std::ios::binary);
+    write_page_start(out, "purrvale-check: " + program_text(options.program) +
+                              (suite.all_agree() ? ": all agree" : ": differs"));
+    out << "<h1>purrvale-check: <code>" << text(program_text(options.program)) << "</code></h1>\n";
+    write_suite(out, suite, options, "");
+    return write_page_end(out);
 }
 
 bool write_class_html(const std::string& path, const std::vector<ProgramResult>& results,
@@ -246,62 +248,57 @@ bool write_class_html(const std::string& path, const std::vector<ProgramResult>&
     });
     const auto started = std::count_if(results.begin(), results.end(),
                                        [](const auto& result) { return result.suite.has_value(); });
-    std::ostringstream body;
-    body << "<h1>purrvale-check: a class of " << results.size() << " programs</h1>\n";
+    std::ofstream out(path, std::ios::binary);
+    write_page_start(out,
+                     "purrvale-check: a class of " + std::to_string(results.size()) + " programs");
+    out << "<h1>purrvale-check: a class of " << results.size() << " programs</h1>\n";
     if (differing == 0) {
-        body << "<p class=\"verdict agrees\">All agree.</p>\n";
+        out << "<p class=\"verdict agrees\">All agree.</p>\n";
     } else {
-        body << "<p class=\"verdict differs\">" << differing << " of " << results.size()
-             << " programs differ.</p>\n";
+        out << "<p class=\"verdict differs\">" << differing << " of " << results.size()
+            << " programs differ.</p>\n";
     }
-    body << "<p>Every program had the same checks and random sessions: <code>--seed "
-         << options.seed << " --sessions " << options.sessions << "</code> repeats them. "
-         << text(sandbox_text(options.sandbox)) << "</p>\n<div class=\"overview\">\n"
-         << "<table class=\"class\"><thead><tr><th>program</th><th>named</th><th>random</th>"
-         << "<th>time</th><th>first failing check: hint</th></tr></thead>\n<tbody>\n";
+    out << "<p>Every program had the same checks and random sessions: <code>--seed " << options.seed
+        << " --sessions " << options.sessions << "</code> repeats them. "
+        << text(sandbox_text(options.sandbox)) << "</p>\n<div class=\"overview\">\n"
+        << "<table class=\"class\"><thead><tr><th>program</th><th>named</th><th>random</th>"
+        << "<th>time</th><th>first failing check: hint</th></tr></thead>\n<tbody>\n";
     const std::vector<ClassRow> rows = class_rows(results);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ClassRow& row = rows[i];
         const bool agrees = results[i].suite && results[i].suite->all_agree();
-        body << "<tr class=\"" << (agrees ? "pass" : "fail") << "\"><td><a href=\"#program-"
-             << i + 1 << "\"><code>" << text(row.program) << "</code></a></td><td class=\"count\">"
-             << text(row.named) << "</td><td class=\"count\">" << text(row.random)
-             << "</td><td class=\"count\">" << text(row.seconds) << "</td><td>";
-        if (agrees) {
-            body << "all agree";
-        } else {
-            body << text(failure_and_hint(row));
-        }
-        body << "</td></tr>\n";
+        out << "<tr class=\"" << (agrees ? "pass" : "fail") << "\"><td><a href=\"#program-" << i + 1
+            << "\"><code>" << text(row.program) << R"(</code></a></td><td class="count">)"
+            << text(row.named) << R"(</td><td class="count">)" << text(row.random)
+            << R"(</td><td class="count">)" << text(row.seconds) << "</td><td>"
+            << (agrees ? "all agree" : text(failure_and_hint(row))) << "</td></tr>\n";
     }
-    body << "</tbody></table>\n<figure>\n";
+    out << "</tbody></table>\n<figure>\n";
     const std::vector<CheckFailures> failures = failures_by_check(results);
     if (failures.empty()) {
-        body << "<p>No program failed a named check.</p>\n";
+        out << "<p>No program failed a named check.</p>\n";
     } else {
-        body << "<figcaption>Programs that failed each named check, of " << started
-             << " that could be started</figcaption>\n"
-             << failure_chart_svg(failures, static_cast<std::size_t>(started)) << '\n';
+        out << "<figcaption>Programs that failed each named check, of " << started
+            << " that could be started</figcaption>\n"
+            << failure_chart_svg(failures, static_cast<std::size_t>(started)) << '\n';
     }
-    body << "</figure>\n</div>\n";
+    out << "</figure>\n</div>\n";
     for (std::size_t i = 0; i < results.size(); ++i) {
         const ProgramResult& result = results[i];
         const std::string id = "program-" + std::to_string(i + 1);
-        body << R"(<section class="program" id=")" << id << "\">\n<h2>" << i + 1 << ". <code>"
-             << text(program_text(result.program)) << "</code></h2>\n";
+        out << R"(<section class="program" id=")" << id << "\">\n<h2>" << i + 1 << ". <code>"
+            << text(program_text(result.program)) << "</code></h2>\n";
         if (result.suite) {
             CheckOptions one = options;
             one.program = result.program;
-            write_suite(body, *result.suite, one, id + "-");
+            write_suite(out, *result.suite, one, id + "-");
         } else {
-            body << "<p class=\"verdict differs\">It cannot be started: "
-                 << text(result.start_error) << "</p>\n";
+            out << "<p class=\"verdict differs\">It cannot be started: " << text(result.start_error)
+                << "</p>\n";
         }
-        body << "</section>\n";
+        out << "</section>\n";
     }
-    return write_page(path,
-                      "purrvale-check: a class of " + std::to_string(results.size()) + " programs",
-                      body.str());
+    return write_page_end(out);
 }
 
 }  // namespace purrvale::check

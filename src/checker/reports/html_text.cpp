@@ -1,13 +1,14 @@
 #include "checker/reports/html_text.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 namespace purrvale::check {
 namespace {
 
-std::string invisible(std::string_view shown, std::string_view what) {
-    return R"(<span class="invisible" title=")" + std::string(what) + "\">" + std::string(shown) +
-           "</span>";
+std::string invisible(std::string_view shown) {
+    return "<i>" + std::string(shown) + "</i>";
 }
 
 std::string byte_html(char c, bool trailing) {
@@ -26,16 +27,16 @@ std::string byte_html(char c, bool trailing) {
         case '\'':
             return "&#39;";
         case ' ':
-            return trailing ? invisible("·", "blank") : " ";
+            return trailing ? invisible("·") : " ";
         case '\n':
-            return invisible("↵", "line end");
+            return invisible("↵");
         case '\r':
-            return invisible("\\r", "carriage return");
+            return invisible("\\r");
         case '\t':
-            return invisible("\\t", "tab");
+            return invisible("\\t");
         default:
             if (byte < 0x20 || byte >= 0x7f) {
-                return invisible(std::string{'\\', 'x', hex[byte >> 4U], hex[byte & 0xfU]}, "byte");
+                return invisible(std::string{'\\', 'x', hex[byte >> 4U], hex[byte & 0xfU]});
             }
             return {c};
     }
@@ -43,13 +44,16 @@ std::string byte_html(char c, bool trailing) {
 
 }  // namespace
 
-std::string html_line(std::string_view line, std::optional<Marked> marked) {
+std::string html_line(std::string_view whole_line, std::optional<Marked> marked) {
+    const std::string_view line = whole_line.substr(0, most_shown_bytes);
+    if (marked) {
+        marked = Marked{std::min(marked->begin, line.size()), std::min(marked->end, line.size())};
+    }
     const std::size_t content_end = line.find_last_not_of(" \r\n") + 1;  // npos + 1 is 0
     std::string html;
     for (std::size_t at = 0; at <= line.size(); ++at) {
         if (marked && at == marked->begin) {
-            html += marked->begin == marked->end ? R"(<mark class="gap" title="missing here">)"
-                                                 : "<mark>";
+            html += marked->begin == marked->end ? R"(<mark class="gap">)" : "<mark>";
         }
         if (marked && at == marked->end) {
             html += "</mark>";
@@ -58,8 +62,10 @@ std::string html_line(std::string_view line, std::optional<Marked> marked) {
             html += byte_html(line[at], at >= content_end);
         }
     }
-    if (line.empty() || line.back() != '\n') {
-        html += invisible("∅", "no line end");
+    if (whole_line.size() > line.size()) {
+        html += "<i>... and " + std::to_string(whole_line.size() - line.size()) + " bytes more</i>";
+    } else if (line.empty() || line.back() != '\n') {
+        html += invisible("∅");
     }
     return html;
 }
