@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "checker_command.hpp"
@@ -32,7 +35,17 @@ const std::string hostile_shop =
 class HtmlPage : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(directory_); }
-    void TearDown() override { fs::remove_all(directory_); }
+    // Chromium's helper processes, which leave its session, may still be closing their files in
+    // the profile for a moment after it has ended.
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(directory_, error);
+        for (int wait = 0; wait < 100 && fs::exists(directory_); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            fs::remove_all(directory_, error);
+        }
+        EXPECT_FALSE(fs::exists(directory_)) << error.message();
+    }
 
     // The checker's page for these arguments, and the page's DOM once Chromium has loaded it.
     std::string page_dom(std::vector<std::string> arguments, int exit_status) {
