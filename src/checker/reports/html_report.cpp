@@ -69,7 +69,7 @@ mark.gap { display: inline-block; width: 0; border-left: 3px solid #d35400; heig
 .overview .class { flex: 1 1 30em; }
 .overview figure { flex: 0 0 auto; }
 .class .count { white-space: nowrap; }
-.class td:first-child { max-width: 18em; word-break: break-all; }
+.class td:first-child { min-width: 16em; word-break: break-all; }
 .class th, .class td { text-align: left; padding: 0.2em 0.6em; border-bottom: 1px solid #ddd; vertical-align: top; }
 .class tr.fail td:first-child { border-left: 4px solid #c0392b; }
 .class tr.pass td:first-child { border-left: 4px solid #2e8b2e; }
