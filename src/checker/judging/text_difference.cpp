@@ -68,22 +68,17 @@ std::vector<DiffLine> diff_lines(const std::vector<std::string>& expected,
 std::vector<DiffLine> screenful(const std::vector<DiffLine>& diff) {
     std::vector<DiffLine> shown;
     std::size_t rows = 0;
-    for (auto at = diff.begin(); at != diff.end() && rows < rows_shown;) {
-        if (at->side == DiffSide::both) {
-            shown.push_back(*at++);
+    for (const DiffChunk& chunk : diff_chunks(diff)) {
+        if (rows == rows_shown) {
+            break;
+        }
+        if (chunk.shared) {
+            shown.push_back(*chunk.shared);
             ++rows;
             continue;
         }
-        const auto change_end = std::find_if(
-            at, diff.end(), [](const DiffLine& line) { return line.side == DiffSide::both; });
-        std::vector<DiffLine> expected;
-        std::vector<DiffLine> actual;
-        for (; at != change_end; ++at) {
-            (at->side == DiffSide::expected ? expected : actual).push_back(*at);
-        }
-        const std::size_t kept =
-            std::min(rows_shown - rows, std::max(expected.size(), actual.size()));
-        for (const auto* side : {&expected, &actual}) {
+        const std::size_t kept = std::min(rows_shown - rows, chunk.rows());
+        for (const auto* side : {&chunk.expected, &chunk.actual}) {
             shown.insert(shown.end(), side->begin(),
                          side->begin() + static_cast<std::ptrdiff_t>(std::min(kept, side->size())));
         }
@@ -113,9 +108,13 @@ std::optional<Difference> first_difference(std::string_view expected, std::strin
     return difference;
 }
 
-std::string visible(std::string_view text) {
+std::string byte_escape(unsigned char byte) {
     constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
                                        '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    return {'\\', 'x', hex[byte >> 4U], hex[byte & 0xfU]};
+}
+
+std::string visible(std::string_view text) {
     std::string shown = "\"";
     for (const char c : text.substr(0, most_shown_bytes)) {
         const auto byte = static_cast<unsigned char>(c);
@@ -137,9 +136,7 @@ std::string visible(std::string_view text) {
                 break;
             default:
                 if (byte < 0x20 || byte >= 0x7f) {
-                    shown += "\\x";
-                    shown += hex[byte >> 4U];
-                    shown += hex[byte & 0xfU];
+                    shown += byte_escape(byte);
                 } else {
                     shown += c;
                 }
@@ -159,6 +156,22 @@ std::vector<std::string> split_lines(std::string_view text) {
         start += lines.back().size();
     }
     return lines;
+}
+
+std::vector<DiffChunk> diff_chunks(const std::vector<DiffLine>& diff) {
+    std::vector<DiffChunk> chunks;
+    for (const DiffLine& line : diff) {
+        if (line.side == DiffSide::both) {
+            chunks.push_back({line, {}, {}});
+            continue;
+        }
+        if (chunks.empty() || chunks.back().shared) {
+            chunks.emplace_back();
+        }
+        (line.side == DiffSide::expected ? chunks.back().expected : chunks.back().actual)
+            .push_back(line);
+    }
+    return chunks;
 }
 
 std::vector<DiffLine> diff_around(std::string_view expected, std::string_view actual,

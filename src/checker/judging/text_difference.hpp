@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ std::optional<Difference> first_difference(std::string_view expected, std::strin
 // make a report of megabytes.
 constexpr std::size_t most_shown_bytes = 400;
 
+// A byte as the reports show one they cannot show as itself: "\x1b".
+std::string byte_escape(unsigned char byte);
+
 // The text in double quotes, every character that is not plain printable ASCII shown as an
 // escape ("\n", "\r", "\t", "\x1b"), so a missing line end, a trailing blank or CR LF shows.
 // Past `most_shown_bytes` it is cut, and the bytes left out are counted: "..." and 20 bytes more.
@@ -41,6 +45,19 @@ struct DiffLine {
     std::size_t expected_number = 0;  // from 1; 0 for a line only the actual output has
     std::size_t actual_number = 0;    // from 1; 0 for a line only the expected output has
 };
+
+// A piece of a diff: a line both outputs have, or a change: the lines only the expected output
+// has there, and the lines only the actual output has.
+struct DiffChunk {
+    std::optional<DiffLine> shared;
+    std::vector<DiffLine> expected;
+    std::vector<DiffLine> actual;
+
+    // A shared line is one row; a change is as many rows as its longer side, side by side.
+    std::size_t rows() const { return shared ? 1 : std::max(expected.size(), actual.size()); }
+};
+
+std::vector<DiffChunk> diff_chunks(const std::vector<DiffLine>& diff);
 
 // A few lines before the difference, then an LCS diff from it on: a screenful, and a little of
 // what both have after the last change in it.

@@ -1,8 +1,9 @@
 #include "checker/reports/html_text.hpp"
 
 #include <algorithm>
-#include <array>
 #include <string>
+
+#include "checker/judging/text_difference.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -12,8 +13,6 @@ std::string invisible(std::string_view shown) {
 }
 
 std::string byte_html(char c, bool trailing) {
-    constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                       '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
         case '&':
@@ -36,7 +35,7 @@ std::string byte_html(char c, bool trailing) {
             return invisible("\\t");
         default:
             if (byte < 0x20 || byte >= 0x7f) {
-                return invisible(std::string{'\\', 'x', hex[byte >> 4U], hex[byte & 0xfU]});
+                return invisible(byte_escape(byte));
             }
             return {c};
     }

@@ -19,33 +19,24 @@ std::pair<Marked, Marked> differing_bytes(std::string_view expected, std::string
 }
 
 std::vector<SideBySideRow> side_by_side(const std::vector<DiffLine>& diff) {
+    const auto side_line = [](const DiffLine& line, std::size_t number) {
+        return SideLine{number, line.text, std::nullopt};
+    };
     std::vector<SideBySideRow> rows;
-    for (auto at = diff.begin(); at != diff.end();) {
-        if (at->side == DiffSide::both) {
-            rows.push_back({SideLine{at->expected_number, at->text, std::nullopt},
-                            SideLine{at->actual_number, at->text, std::nullopt}, false});
-            ++at;
+    for (const DiffChunk& chunk : diff_chunks(diff)) {
+        if (chunk.shared) {
+            rows.push_back({side_line(*chunk.shared, chunk.shared->expected_number),
+                            side_line(*chunk.shared, chunk.shared->actual_number), false});
             continue;
         }
-        const auto change_end = std::find_if(
-            at, diff.end(), [](const DiffLine& line) { return line.side == DiffSide::both; });
-        std::vector<SideLine> expected;
-        std::vector<SideLine> actual;
-        for (; at != change_end; ++at) {
-            if (at->side == DiffSide::expected) {
-                expected.push_back({at->expected_number, at->text, std::nullopt});
-            } else {
-                actual.push_back({at->actual_number, at->text, std::nullopt});
-            }
-        }
-        for (std::size_t i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+        for (std::size_t i = 0; i < chunk.rows(); ++i) {
             SideBySideRow row;
             row.differs = true;
-            if (i < expected.size()) {
-                row.expected = expected[i];
+            if (i < chunk.expected.size()) {
+                row.expected = side_line(chunk.expected[i], chunk.expected[i].expected_number);
             }
-            if (i < actual.size()) {
-                row.actual = actual[i];
+            if (i < chunk.actual.size()) {
+                row.actual = side_line(chunk.actual[i], chunk.actual[i].actual_number);
             }
             if (row.expected && row.actual) {
                 const auto [in_expected, in_actual] =

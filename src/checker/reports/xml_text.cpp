@@ -1,7 +1,8 @@
 #include "checker/reports/xml_text.hpp"
 
-#include <array>
 #include <cstddef>
+
+#include "checker/judging/text_difference.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -33,8 +34,6 @@ std::size_t utf8_length(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::string xml_text(std::string_view text) {
-    constexpr std::array<char, 16> hex{'0', '1', '2', '3', '4', '5', '6', '7',
-                                       '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
     std::string safe;
     safe.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -69,9 +68,7 @@ std::string xml_text(std::string_view text) {
                     }
                 }
                 if (byte < 0x20 || byte >= 0x7f) {
-                    safe += "\\x";
-                    safe += hex[byte >> 4U];
-                    safe += hex[byte & 0xfU];
+                    safe += byte_escape(byte);
                 } else {
                     safe += c;
                 }
