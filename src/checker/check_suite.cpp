@@ -247,6 +247,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     HangWatch hangs;
     CheckOptions options = given;
     options.limits.hangs = &hangs;
+    options.sandbox.program = options.program;
     const std::vector<NamedCheck>& named = named_checks();
     const std::vector<InputEndCheck>& input_ends = input_end_checks();
     const std::vector<WatchCheck>& watched = watch_checks();

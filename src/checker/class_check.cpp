@@ -20,6 +20,10 @@ std::vector<ProgramResult> run_class(const std::vector<std::vector<std::string>>
             CheckOptions one = options;
             one.program = programs[i];
             one.jobs = 1;  // the programs run side by side instead
+            // Each sees its own folder, and none of its classmates'.
+            one.sandbox.classmates = programs;
+            one.sandbox.classmates.erase(one.sandbox.classmates.begin() +
+                                         static_cast<std::ptrdiff_t>(i));
             ProgramResult& result = results[i];
             result.program = programs[i];
             const auto started = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@ public:
 struct ProcessEnd {
     std::optional<int> exit_status;  // when it exited by itself
     std::optional<int> signal;       // when a signal ended it
+    bool sandbox_failed = false;     // the sandbox stopped answering, and was made anew
 };
 
 // The sandbox's limits that a run went past, and was stopped for; 0 where it went past none.
@@ -40,16 +42,23 @@ struct LimitsPassed {
     bool any() const { return memory_mib != 0 || processes != 0 || file_size_mib != 0; }
 };
 
-// The largest file a program in the sandbox may write.
+// The largest file a program in the sandbox may write, and all its home may hold.
 constexpr std::size_t largest_file_mib = 64;
+// The most files, pipes and sockets a program in the sandbox may hold open at once.
+constexpr unsigned most_descriptors = 256;
 
-// What every run in a sandbox may use, and which of the checker's variables reach it besides
-// PATH, LANG and TERM.
+// What every run in a sandbox may use and see, and which of the checker's variables reach it
+// besides PATH, LANG and TERM.
 struct SandboxSettings {
     bool enabled = true;
     std::size_t memory_mib = 512;
     unsigned processes = 64;
     std::vector<std::string> passed_variables;
+    std::vector<std::string> program;                  // what it runs, whose folders it sees
+    std::vector<std::string> allowed;                  // folders it sees besides (--allow)
+    std::vector<std::vector<std::string>> classmates;  // programs whose files it must not see
+    // How long the sandbox may take to answer before it is taken as lost and made anew.
+    std::chrono::milliseconds answer_limit{15000};
 };
 
 // The ends of the pipes that become the program's standard input, output and error.

@@ -1,7 +1,8 @@
 // The sandbox's own processes on Linux: the relay, which makes the namespaces, and the keeper,
-// process 1 of the new PID namespace, which starts each program, watches its memory and
-// processes, and empties the namespace after every run. Both are forked from a checker with
-// several threads, so neither allocates: what they need is made before the fork.
+// process 1 of the new PID namespace, which makes the sandbox's own root, starts each program,
+// watches its memory and processes, and empties the namespace after every run. Both are forked
+// from a checker with several threads, so neither allocates: what they need is made before the
+// fork.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -10,7 +11,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -19,12 +19,14 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <linux/keyctl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,7 +45,9 @@
 namespace purrvale::check::sandbox {
 namespace {
 
-constexpr std::uint64_t mount_attribute_read_only = 0x1;  // MOUNT_ATTR_RDONLY
+constexpr std::uint64_t mount_attribute_read_only = 0x1;   // MOUNT_ATTR_RDONLY
+constexpr std::uint64_t mount_attribute_no_setuid = 0x2;   // MOUNT_ATTR_NOSUID
+constexpr std::uint64_t mount_attribute_no_devices = 0x4;  // MOUNT_ATTR_NODEV
 constexpr unsigned at_recursive = 0x8000;                 // AT_RECURSIVE
 constexpr rlim_t largest_file = rlim_t{largest_file_mib} << 20U;
 // How often the keeper looks at a run's memory and processes.
@@ -214,42 +218,104 @@ bool clear_folder(int directory, int depth, bool& largest_file_seen) {
     return true;
 }
 
-// Programs may make no socket of the kind that reaches the caller's programs through files
-// (a terminal multiplexer, an agent holding keys): the network namespace cannot hide those.
-// io_uring, which can make sockets too, and system calls of other architectures are refused.
-bool refuse_local_sockets() {
+// What no program is let do. A local socket reaches the caller's programs through files (a
+// terminal multiplexer, an agent holding keys), which no namespace hides; socket pairs,
+// memory files and shared memory hold memory that is nobody's resident memory; keys outlive
+// the run. io_uring can do all of that, and system calls of other architectures pass no
+// filter. None of these is refused by a program that needs it to be the shop.
+constexpr std::array<long, 12> calls_refused{
+    SYS_io_uring_setup, SYS_io_uring_enter, SYS_io_uring_register, SYS_socketpair,
+    SYS_memfd_create,   SYS_shmget,         SYS_msgget,            SYS_semget,
+    SYS_mq_open,        SYS_add_key,        SYS_request_key,       SYS_keyctl};
+constexpr std::array<std::uint32_t, 3> socket_families_allowed{AF_INET, AF_INET6, AF_NETLINK};
+
+bool refuse_what_no_program_needs() {
 #if defined(__x86_64__)
     constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
     constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
 #else
-    return true;  // no filter here: the network namespace alone
+    return true;  // no filter here: the namespaces alone
 #endif
     constexpr std::uint32_t refused = SECCOMP_RET_ERRNO | EACCES;
+    constexpr std::uint32_t missing = SECCOMP_RET_ERRNO | ENOSYS;
     constexpr std::uint32_t x32_calls = 0x40000000;
-    std::array<sock_filter, 12> program{{
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, refused),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, refused),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_io_uring_setup, 4, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 2),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, refused),
-    }};
+    constexpr std::size_t families = socket_families_allowed.size();
+    std::array<sock_filter, 6 + calls_refused.size() + 2 + families + 3> program{};
+    std::size_t at = 0;
+    const auto add = [&](sock_filter instruction) { program.at(at++) = instruction; };
+    // Jumps count the instructions they pass over, to the three answers at the end.
+    const auto to_end = [&](std::size_t answer) {
+        return static_cast<unsigned char>(program.size() - 3 + answer - (at + 1));
+    };
+    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0));
+    add(BPF_STMT(BPF_RET | BPF_K, refused));
+    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 0, 1));
+    add(BPF_STMT(BPF_RET | BPF_K, refused));
+    for (const long call : calls_refused) {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), to_end(2), 0));
+    }
+    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, to_end(1)));
+    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+    for (const std::uint32_t family : socket_families_allowed) {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, family, to_end(1), 0));
+    }
+    add(BPF_STMT(BPF_RET | BPF_K, refused));
+    add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    add(BPF_STMT(BPF_RET | BPF_K, missing));
     const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
     return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
-// Starts the program as the plan's spawn settings say: on the streams at `first_stream` onwards,
-// in a session of its own, with no controlling terminal, so /dev/tty reaches nobody's terminal.
-// posix_spawn allocates nothing and copies none of the keeper's memory, which is the
-// checker's.
-pid_t start_program(char* const* argv, const std::array<int, 3>& streams, const KeeperPlan& plan,
+// What a program's own process does before it becomes the program. It runs on the plan's stack
+// in the keeper's memory, which the keeper does not touch until the exec: only system calls,
+// nothing allocated, nothing of the keeper's changed but `error`.
+struct Launch {
+    char* const* argv = nullptr;
+    const KeeperPlan* plan = nullptr;
+    int error = 0;
+};
+
+int launch(void* data) {
+    Launch& work = *static_cast<Launch*>(data);
+    const KeeperPlan& plan = *work.plan;
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (const int signal : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaction(signal, &default_action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int stream = 0; stream < 3; ++stream) {
+        if (dup2(first_stream + stream, stream) != stream) {
+            work.error = errno;
+            _exit(127);
+        }
+    }
+    // Only the three streams: not the keeper's socket, not /proc, nothing else of the keeper's.
+    syscall(SYS_close_range, 3U, ~0U, 0U);
+    const bool ready =
+        setsid() >= 0 && unshare(CLONE_NEWIPC) == 0 &&
+        (!plan.change_user ||
+         (syscall(SYS_setgroups, 0, nullptr) == 0 &&
+          syscall(SYS_setresgid, plan.program_group, plan.program_group, plan.program_group) ==
+              0 &&
+          syscall(SYS_setresuid, plan.program_user, plan.program_user, plan.program_user) == 0));
+    if (ready) {
+        execvpe(work.argv[0], work.argv, plan.environment.data());
+    }
+    work.error = errno;
+    _exit(127);
+}
+
+// Starts the program on the streams at `first_stream` onwards, in a session of its own with
+// no controlling terminal, so /dev/tty reaches nobody's terminal, and an IPC namespace of its
+// own. The new process shares the keeper's memory until it execs, so nothing of the keeper's,
+// which is the checker's, is copied.
+pid_t start_program(char* const* argv, const std::array<int, 3>& streams, KeeperPlan& plan,
                     int& error) {
     for (std::size_t i = 0; i < streams.size(); ++i) {
         const int target = first_stream + static_cast<int>(i);
@@ -259,25 +325,38 @@ pid_t start_program(char* const* argv, const std::array<int, 3>& streams, const 
             return -1;
         }
     }
-    pid_t pid = -1;
-    error =
-        posix_spawnp(&pid, argv[0], &plan.actions, &plan.attributes, argv, plan.environment.data());
+    Launch work;
+    work.argv = argv;
+    work.plan = &plan;
+    constexpr std::uintptr_t stack_alignment = 16;
+    const auto top = reinterpret_cast<std::uintptr_t>(  // NOLINT: the stack's top, aligned
+                         plan.spawn_stack.data() + plan.spawn_stack.size()) &
+                     ~(stack_alignment - 1);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the stack's top, as clone takes it
+    const pid_t pid = clone(launch, reinterpret_cast<void*>(top), CLONE_VM | CLONE_VFORK | SIGCHLD,
+                            &work);
+    error = pid < 0 ? errno : work.error;
     for (std::size_t i = 0; i < streams.size(); ++i) {
         close(first_stream + static_cast<int>(i));
+    }
+    if (pid > 0 && error != 0) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
     }
     return error == 0 ? pid : -1;
 }
 
-// The run's home and temporary folder: memory, at most as much as a run may use.
+// The run's home and temporary folder: memory, as much as the largest file.
 bool mount_home(const KeeperPlan& plan) {
-    return mount("tmpfs", plan.scratch.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                 plan.tmpfs_options.c_str()) == 0;
+    return mount("tmpfs", home_folder, "tmpfs", MS_NOSUID | MS_NODEV, plan.home_options.c_str()) ==
+           0;
 }
 
 // One run at a time: start, watch, stop and empty the namespace, until the checker goes.
 class Keeper {
 public:
-    Keeper(const KeeperPlan& plan, int proc, int children)
+    Keeper(KeeperPlan& plan, int proc, int children)
         : plan_(plan), proc_(proc), children_(children) {}
 
     [[noreturn]] void serve() {
@@ -397,7 +476,7 @@ private:
     // to empty gets a new file system instead.
     void empty_home() {
         constexpr int deepest_folder = 16;
-        const int home = open(plan_.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int home = open(home_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         bool largest_file_seen = false;
         const bool emptied = home >= 0 && clear_folder(home, deepest_folder, largest_file_seen);
         if (home >= 0) {
@@ -408,12 +487,12 @@ private:
             limits_ |= file_size_bit;
         }
         if (!emptied) {
-            umount2(plan_.scratch.c_str(), MNT_DETACH);
+            umount2(home_folder, MNT_DETACH);
             mount_home(plan_);
         }
     }
 
-    const KeeperPlan& plan_;
+    KeeperPlan& plan_;
     int proc_;
     int children_;
     pid_t main_ = -1;
@@ -422,26 +501,90 @@ private:
     std::uint32_t limits_ = 0;
 };
 
-// Process 1 of the new PID namespace.
-[[noreturn]] void keep(const KeeperPlan& plan) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+bool mount_attributes(const char* path, std::uint64_t attributes) {
+    MountAttributes change;
+    change.set = attributes;
+    return syscall(SYS_mount_setattr, AT_FDCWD, path, at_recursive, &change, sizeof change) == 0;
+}
+
+bool take_step(const MountStep& step) {
+    const char* path = step.path.c_str();
+    const char* source = step.source.c_str();
+    constexpr unsigned long hidden_flags = MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC;
+    switch (step.kind) {
+        case MountStep::Kind::folder:
+            return mkdir(path, S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) == 0 ||
+                   errno == EEXIST;
+        case MountStep::Kind::file: {
+            const int file = open(path, O_CREAT | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            return file >= 0 && close(file) == 0;
+        }
+        case MountStep::Kind::link:
+            return symlink(source, path) == 0 || errno == EEXIST;
+        case MountStep::Kind::bind:
+            return mount(source, path, nullptr, MS_BIND | MS_REC, nullptr) == 0;
+        case MountStep::Kind::detach:
+            return umount2(path, MNT_DETACH) == 0;
+        case MountStep::Kind::read_only:
+            return mount_attributes(path, mount_attribute_read_only | mount_attribute_no_setuid |
+                                              mount_attribute_no_devices);
+        case MountStep::Kind::device:
+            return mount(source, path, nullptr, MS_BIND, nullptr) == 0;
+        case MountStep::Kind::hide_folder:
+            return mount("tmpfs", path, "tmpfs", hidden_flags, "size=4k,mode=0555") == 0;
+        case MountStep::Kind::hide_file:
+            return mount(source, path, nullptr, MS_BIND, nullptr) == 0 &&
+                   mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | hidden_flags, nullptr) ==
+                       0;
+        case MountStep::Kind::proc:
+            // Processes the program may not look into are not listed: the keeper's command line
+            // is the checker's, with every classmate's on it.
+            return mount("proc", path, "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") ==
+                       0 &&
+                   mount(source, source, nullptr, MS_BIND, nullptr) == 0 &&
+                   mount(nullptr, source, nullptr,
+                         MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                         nullptr) == 0;
+        case MountStep::Kind::terminals:
+            return mount("devpts", path, "devpts", MS_NOSUID | MS_NOEXEC,
+                         "newinstance,ptmxmode=0666,mode=0620") == 0;
+    }
+    return false;
+}
+
+// The sandbox's own root: a memory file system holding only the folders a program may see,
+// read-only, its own /dev and /proc, and the home. The caller's root is let go of entirely.
+void make_root(const KeeperPlan& plan) {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         unavailable(plan.socket, "making the mounts private");
     }
-    MountAttributes read_only;
-    read_only.set = mount_attribute_read_only;
-    if (syscall(SYS_mount_setattr, AT_FDCWD, "/", at_recursive, &read_only, sizeof read_only) !=
+    if (mount("tmpfs", plan.root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=1m") !=
         0) {
-        unavailable(plan.socket, "making the file system read-only");
+        unavailable(plan.socket, "making the sandbox's root");
     }
-    if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
-        unavailable(plan.socket, "mounting /proc for the new process namespace");
+    for (const MountStep& step : plan.steps) {
+        if (!take_step(step)) {
+            std::array<char, 80> what{};
+            std::snprintf(what.data(), what.size(), "showing %s",
+                          step.path.c_str() + plan.root.size());
+            unavailable(plan.socket, what.data());
+        }
     }
-    // Terminals of its own: the caller's terminal is not among them.
-    if (mount("devpts", "/dev/pts", "devpts", MS_NOSUID | MS_NOEXEC, "newinstance,mode=0620") !=
-        0) {
-        unavailable(plan.socket, "mounting /dev/pts");
+    if (chdir(plan.root.c_str()) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
+        umount2(".", MNT_DETACH) != 0) {
+        unavailable(plan.socket, "entering the sandbox's root");
     }
+    if (chdir(plan.working_folder.c_str()) != 0 && chdir("/") != 0) {
+        unavailable(plan.socket, "entering the working folder");
+    }
+}
+
+// Process 1 of the new PID namespace.
+[[noreturn]] void keep(KeeperPlan& plan) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // No program may look into the keeper, nor open its socket through /proc.
+    prctl(PR_SET_DUMPABLE, 0);
+    make_root(plan);
     if (!mount_home(plan)) {
         unavailable(plan.socket, "mounting the programs' home");
     }
@@ -460,9 +603,14 @@ private:
                            plan.processes + sandbox_processes + 1};
     const rlimit file_size{largest_file, largest_file};
     const rlimit no_core{0, 0};
+    const rlimit descriptors{most_descriptors, most_descriptors};
     if (setrlimit(RLIMIT_NPROC, &processes) != 0 || setrlimit(RLIMIT_FSIZE, &file_size) != 0 ||
-        setrlimit(RLIMIT_CORE, &no_core) != 0) {
+        setrlimit(RLIMIT_CORE, &no_core) != 0 || setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
         unavailable(plan.socket, "setting the limits");
+    }
+    // A session keyring of the job's own: none of the caller's keys can be reached.
+    if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) {
+        unavailable(plan.socket, "making a keyring");
     }
     // No program gains a capability: not by running as root in the namespace, not from a file.
     for (int capability = 0; prctl(PR_CAPBSET_READ, capability) >= 0; ++capability) {
@@ -473,8 +621,8 @@ private:
         unavailable(plan.socket, "dropping the capabilities");
     }
     // cppcheck-suppress knownConditionTrueFalse ; it does not see the architecture
-    if (!refuse_local_sockets()) {
-        unavailable(plan.socket, "refusing local sockets");
+    if (!refuse_what_no_program_needs()) {
+        unavailable(plan.socket, "refusing what no program needs");
     }
     send_reply(plan.socket, Reply::ready);
     Keeper(plan, proc, children).serve();
@@ -482,6 +630,24 @@ private:
 
 // The relay: makes the namespaces, then forks the keeper into them and waits. Killed with the
 // checker's thread that made it, and the keeper with it.
+
+// Run in a child of the relay, outside its namespaces: waits until the relay has made them,
+// then writes its user and group maps.
+[[noreturn]] void map_from_outside(const KeeperPlan& plan, int made) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const pid_t relay = getppid();
+    char signal = 0;
+    if (read(made, &signal, 1) != 1) {
+        _exit(1);
+    }
+    std::array<char, 64> uid_map{};
+    std::array<char, 64> gid_map{};
+    std::snprintf(uid_map.data(), uid_map.size(), "/proc/%d/uid_map", static_cast<int>(relay));
+    std::snprintf(gid_map.data(), gid_map.size(), "/proc/%d/gid_map", static_cast<int>(relay));
+    _exit(write_file(uid_map.data(), plan.uid_map) && write_file(gid_map.data(), plan.gid_map) ? 0
+                                                                                               : 1);
+}
+
 }  // namespace
 
 [[noreturn]] void relay(KeeperPlan& plan, pid_t checker) {
@@ -502,12 +668,27 @@ private:
     if (null > 2) {
         close(null);
     }
+    // Mapping more than one's own user takes root where the namespace is made: a process
+    // left outside maps the relay's once it has made it.
+    std::array<int, 2> made{-1, -1};
+    const pid_t mapper = plan.change_user && pipe2(made.data(), O_CLOEXEC) == 0 ? fork() : -1;
+    if (mapper == 0) {
+        map_from_outside(plan, made[0]);
+    }
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC) != 0) {
         unavailable(plan.socket, "making a user namespace");
     }
-    if (!write_file("/proc/self/setgroups", "deny") ||
-        !write_file("/proc/self/uid_map", plan.uid_map) ||
-        !write_file("/proc/self/gid_map", plan.gid_map)) {
+    bool mapped = false;
+    if (plan.change_user) {
+        int status = 1;
+        mapped = mapper > 0 && write(made[1], "m", 1) == 1 && waitpid(mapper, &status, 0) == mapper &&
+                 WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        mapped = (!plan.deny_setgroups || write_file("/proc/self/setgroups", "deny")) &&
+                 write_file("/proc/self/uid_map", plan.uid_map) &&
+                 write_file("/proc/self/gid_map", plan.gid_map);
+    }
+    if (!mapped) {
         unavailable(plan.socket, "mapping the user into the namespace");
     }
     const pid_t keeper = fork();

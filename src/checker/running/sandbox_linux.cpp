@@ -1,14 +1,19 @@
 // The sandbox on Linux, made without root: namespaces of its own for users, processes, mounts,
-// network and IPC. One sandbox serves one job and runs its programs one after another.
+// network and IPC, and a root of its own that shows only the folders a program needs. One
+// sandbox serves one job and runs its programs one after another.
 //
 // The checker forks a relay, which makes the namespaces and forks the sandbox's first process,
 // its keeper: process 1 of the new PID namespace. The keeper starts each program, watches its
 // memory and processes, and empties the namespace after every run. Both are forked from a
 // checker with several threads, so neither allocates: what they need is made before the fork.
+// No program holds the socket they answer on, and every answer has a deadline: a sandbox that
+// misses one is made anew.
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,13 +24,18 @@
 #include <string>
 #include <vector>
 
+#include "checker/running/child_process.hpp"
 #include "checker/running/program_host.hpp"
 #include "checker/running/sandbox_protocol_linux.hpp"
+#include "checker/running/sandbox_root_linux.hpp"
+#include "checker/running/visible_folders.hpp"
 
 namespace purrvale::check {
 namespace {
 
 using namespace sandbox;  // NOLINT(google-build-using-namespace): this file's own protocol
+
+constexpr std::size_t spawn_stack_size = std::size_t{256} * 1024;
 
 std::string error_text(int error) {
     return std::strerror(error);  // NOLINT(concurrency-mt-unsafe): only on failure, text copied
@@ -36,57 +46,22 @@ std::string variable(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
+std::string one_to_one(unsigned id) {
+    return std::to_string(id) + " " + std::to_string(id) + " 1\n";
+}
+
 class LinuxSandbox final : public ProgramHost {
 public:
-    explicit LinuxSandbox(const SandboxSettings& settings) {
-        make_scratch();
-        plan_.uid = getuid();
-        plan_.gid = getgid();
-        plan_.uid_map = std::to_string(plan_.uid) + " " + std::to_string(plan_.uid) + " 1\n";
-        plan_.gid_map = std::to_string(plan_.gid) + " " + std::to_string(plan_.gid) + " 1\n";
-        plan_.processes = settings.processes;
-        plan_.memory_bytes = settings.memory_mib << 20U;
-        plan_.tmpfs_options = "mode=0700,size=" + std::to_string(settings.memory_mib) + "m";
-        make_environment(settings);
-        make_spawn_settings();
-
-        std::array<int, 2> ends{};
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
-            throw SandboxUnavailable("cannot make a socket: " + error_text(errno));
-        }
-        socket_ = ends[0];
-        plan_.socket = ends[1];
-        const pid_t checker = getpid();
-        relay_ = fork();
-        if (relay_ == 0) {
-            relay(plan_, checker);
-        }
-        close(plan_.socket);
-        if (relay_ < 0) {
-            throw SandboxUnavailable("cannot start a process: " + error_text(errno));
-        }
-        ReplyMessage reply;
-        if (!receive(reply, true) || reply.kind != Reply::ready) {
-            // ENOSPC: the count of user namespaces allowed is 0, or reached.
-            const std::string error = reply.value == ENOSPC
-                                          ? "no more user namespaces are allowed here"
-                                          : error_text(reply.value);
-            const std::string why = reply.kind == Reply::unavailable
-                                        ? std::string(reply.step.data()) + ": " + error
-                                        : "its first process ended at once";
-            close_down();
-            throw SandboxUnavailable(why);
-        }
-    }
+    explicit LinuxSandbox(const SandboxSettings& settings) : settings_(settings) { open(); }
     LinuxSandbox(const LinuxSandbox&) = delete;
     LinuxSandbox& operator=(const LinuxSandbox&) = delete;
     LinuxSandbox(LinuxSandbox&&) = delete;
     LinuxSandbox& operator=(LinuxSandbox&&) = delete;
-    ~LinuxSandbox() override { close_down(); }
+    ~LinuxSandbox() override { close_down(false); }
 
     void start(const std::vector<std::string>& argv, const ProgramStreams& streams) override {
         if (broken_) {
-            throw StartError("the sandbox has ended");
+            remake();
         }
         std::string text(sizeof(Request), '\0');
         const Request kind = Request::start;
@@ -110,19 +85,25 @@ public:
         header->cmsg_type = SCM_RIGHTS;
         header->cmsg_len = CMSG_LEN(sizeof descriptors);
         std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof descriptors);
-        if (sendmsg(socket_, &message, MSG_NOSIGNAL) < 0) {
-            broken_ = true;
-            throw StartError("the sandbox has ended");
-        }
         ended_ = false;
+        failed_ = false;
         limits_ = 0;
         file_too_large_ = false;
+        if (sendmsg(socket_, &message, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            lose_run();
+            return;
+        }
         ReplyMessage reply;
-        while (receive(reply, true) && reply.kind != Reply::started &&
+        const Clock::time_point deadline = Clock::now() + settings_.answer_limit;
+        while (receive(reply, deadline) && reply.kind != Reply::started &&
                reply.kind != Reply::start_failed) {
         }
-        if (broken_ || reply.kind != Reply::started) {
-            throw StartError(broken_ ? "the sandbox has ended" : error_text(reply.value));
+        if (broken_) {
+            lose_run();
+            return;
+        }
+        if (reply.kind != Reply::started) {
+            throw StartError(error_text(reply.value));
         }
         running_ = true;
     }
@@ -130,13 +111,16 @@ public:
     int end_descriptor() const override { return running_ && !ended_ ? socket_ : -1; }
 
     bool ended(ProcessEnd& end) override {
+        if (failed_) {
+            end.sandbox_failed = true;
+            return true;
+        }
         ReplyMessage reply;
-        while (running_ && !ended_ && receive(reply, false)) {
+        while (running_ && !ended_ && receive(reply, Clock::time_point{})) {
             take(reply, end);
         }
         if (broken_ && running_ && !ended_) {
-            end.signal = SIGKILL;
-            ended_ = true;
+            fail(end);
         }
         return ended_;
     }
@@ -146,19 +130,23 @@ public:
             return;
         }
         const Request kind = Request::stop;
-        if (send(socket_, &kind, sizeof kind, MSG_NOSIGNAL) < 0) {
+        if (!broken_ && send(socket_, &kind, sizeof kind, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
             broken_ = true;
         }
         ReplyMessage reply;
-        while (receive(reply, true)) {
+        const Clock::time_point deadline = Clock::now() + settings_.answer_limit;
+        while (!broken_ && receive(reply, deadline)) {
             take(reply, end);
             if (reply.kind == Reply::stopped) {
                 break;
             }
         }
-        if (!ended_) {
-            end.signal = SIGKILL;  // the sandbox itself ended under it
-            ended_ = true;
+        if (!ended_ || failed_) {
+            fail(end);
+        }
+        if (broken_) {
+            // Whatever it held goes with it; the next run gets a new one.
+            close_down(true);
         }
         running_ = false;
     }
@@ -173,44 +161,127 @@ public:
     }
 
 private:
-    void make_scratch() {
+    void open() {
+        plan_ = KeeperPlan();
+        variables_.clear();
+        broken_ = false;
+        make_root_folder();
+        make_users();
+        plan_.processes = settings_.processes;
+        plan_.memory_bytes = settings_.memory_mib << 20U;
+        plan_.home_options = "mode=0700,size=" + std::to_string(largest_file_mib) +
+                             "m,uid=" + std::to_string(plan_.program_user) +
+                             ",gid=" + std::to_string(plan_.program_group);
+        plan_.spawn_stack.resize(spawn_stack_size);
+        make_view();
+        make_environment();
+
+        std::array<int, 2> ends{};
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+            close_down(true);
+            throw SandboxUnavailable("cannot make a socket: " + error_text(errno));
+        }
+        socket_ = ends[0];
+        plan_.socket = ends[1];
+        const pid_t checker = getpid();
+        relay_ = fork();
+        if (relay_ == 0) {
+            relay(plan_, checker);
+        }
+        ::close(plan_.socket);
+        plan_.socket = -1;
+        if (relay_ < 0) {
+            close_down(true);
+            throw SandboxUnavailable("cannot start a process: " + error_text(errno));
+        }
+        ReplyMessage reply;
+        if (!receive(reply, Clock::now() + settings_.answer_limit) || reply.kind != Reply::ready) {
+            // ENOSPC: the count of user namespaces allowed is 0, or reached.
+            const std::string error = reply.value == ENOSPC
+                                          ? "no more user namespaces are allowed here"
+                                          : error_text(reply.value);
+            const std::string why = reply.kind == Reply::unavailable
+                                        ? std::string(reply.step.data()) + ": " + error
+                                        : "its first process did not answer";
+            close_down(true);
+            throw SandboxUnavailable(why);
+        }
+    }
+
+    // The run was lost with the sandbox: it is reported so, and the sandbox made anew.
+    void lose_run() {
+        close_down(true);
+        running_ = true;
+        ended_ = true;
+        failed_ = true;
+    }
+
+    void remake() {
+        close_down(true);
+        open();
+    }
+
+    void fail(ProcessEnd& end) {
+        end.sandbox_failed = true;
+        ended_ = true;
+        failed_ = true;
+    }
+
+    void make_root_folder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "purrvale-check-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw SandboxUnavailable("cannot make a folder in " + pattern + ": " +
                                      error_text(errno));
         }
-        plan_.scratch = pattern;
+        plan_.root = pattern;
     }
 
-    void make_spawn_settings() {
-        posix_spawn_file_actions_init(&plan_.actions);
-        for (int stream = 0; stream < 3; ++stream) {
-            posix_spawn_file_actions_adddup2(&plan_.actions, first_stream + stream, stream);
+    // Programs run as the caller, and never as root: a root caller's run as a user that owns
+    // nothing, so that no setting of the machine, log or device can be written.
+    void make_users() {
+        const uid_t user = getuid();
+        const gid_t group = getgid();
+        if (user == 0) {
+            plan_.uid_map = one_to_one(0) + one_to_one(unprivileged_user);
+            plan_.gid_map = one_to_one(0) + one_to_one(unprivileged_user);
+            plan_.deny_setgroups = false;
+            plan_.change_user = true;
+            plan_.program_user = unprivileged_user;
+            plan_.program_group = unprivileged_user;
+        } else {
+            plan_.uid_map = one_to_one(user);
+            plan_.gid_map = one_to_one(group);
+            plan_.program_user = user;
+            plan_.program_group = group;
         }
-        posix_spawnattr_init(&plan_.attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int signal : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM, SIGHUP}) {
-            sigaddset(&defaults, signal);
-        }
-        posix_spawnattr_setsigmask(&plan_.attributes, &none);
-        posix_spawnattr_setsigdefault(&plan_.attributes, &defaults);
-        posix_spawnattr_setflags(
-            &plan_.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        spawn_settings_made_ = true;
     }
 
-    void make_environment(const SandboxSettings& settings) {
+    void make_view() {
+        ViewRequest request;
+        request.program = settings_.program;
+        request.allowed = settings_.allowed;
+        request.classmates = settings_.classmates;
+        std::error_code error;
+        request.working_folder = std::filesystem::current_path(error).string();
+        request.home = variable("HOME");
+        request.path = variable("PATH");
+        const FolderView view = folders_to_show(request);
+        plan_.steps = root_steps(view, plan_.root);
+        const std::string working = std::filesystem::canonical(request.working_folder, error);
+        const bool shown = std::any_of(view.shown.begin(), view.shown.end(),
+                                       [&](const auto& folder) { return is_within(working, folder); });
+        plan_.working_folder = shown && !error ? working : "/";
+    }
+
+    void make_environment() {
         const std::string path = variable("PATH");
         variables_.push_back("PATH=" + (path.empty() ? std::string("/usr/bin:/bin") : path));
-        variables_.push_back("HOME=" + plan_.scratch);
-        variables_.push_back("TMPDIR=" + plan_.scratch);
+        variables_.push_back(std::string("HOME=") + home_folder);
+        variables_.push_back(std::string("TMPDIR=") + home_folder);
         std::vector<std::string> passed{"LANG", "TERM"};
-        passed.insert(passed.end(), settings.passed_variables.begin(),
-                      settings.passed_variables.end());
+        passed.insert(passed.end(), settings_.passed_variables.begin(),
+                      settings_.passed_variables.end());
         for (const std::string& name : passed) {
             const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
             if (value != nullptr && name != "PATH" && name != "HOME" && name != "TMPDIR") {
@@ -236,64 +307,74 @@ private:
         }
     }
 
-    // One message from the keeper; false when none is waiting, or the keeper has gone.
-    bool receive(ReplyMessage& reply, bool wait) {
+    // One message from the keeper, waiting until `deadline` at most; false when none came, or
+    // the keeper has gone or let the deadline pass, which breaks the sandbox.
+    bool receive(ReplyMessage& reply, Clock::time_point deadline) {
+        if (socket_ < 0) {
+            broken_ = true;
+            return false;
+        }
         for (;;) {
-            const ssize_t size = recv(socket_, &reply, sizeof reply, wait ? 0 : MSG_DONTWAIT);
+            const ssize_t size = recv(socket_, &reply, sizeof reply, MSG_DONTWAIT);
             if (size == static_cast<ssize_t>(sizeof reply)) {
                 return true;
             }
             if (size < 0 && errno == EINTR) {
                 continue;
             }
-            if (size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (size >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                broken_ = true;
                 return false;
             }
-            broken_ = true;
-            return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                if (deadline != Clock::time_point{}) {
+                    broken_ = true;
+                }
+                return false;
+            }
+            pollfd ready{socket_, POLLIN, 0};
+            poll(&ready, 1, static_cast<int>(left.count()));
         }
     }
 
     // With its socket closed the keeper ends, and with it everything in the namespace; the relay
-    // reaps it and ends too. A relay that has not ended in a moment is killed, and the keeper
-    // with it.
-    void close_down() {
+    // reaps it and ends too. A relay that has not ended in a moment, or one of a sandbox that
+    // stopped answering, is killed, and the keeper with it.
+    void close_down(bool at_once) {
         if (socket_ >= 0) {
-            close(socket_);
+            ::close(socket_);
             socket_ = -1;
         }
         if (relay_ > 0) {
             constexpr int tries = 2000;
             int waited = 0;
-            while (waitpid(relay_, nullptr, WNOHANG) == 0 && ++waited < tries) {
+            while (!at_once && waitpid(relay_, nullptr, WNOHANG) == 0 && ++waited < tries) {
                 usleep(1000);
             }
-            if (waited == tries) {
+            if (at_once || waited == tries) {
                 kill(relay_, SIGKILL);
                 while (waitpid(relay_, nullptr, 0) < 0 && errno == EINTR) {
                 }
             }
             relay_ = -1;
         }
-        if (!plan_.scratch.empty()) {
-            rmdir(plan_.scratch.c_str());
-            plan_.scratch.clear();
+        if (!plan_.root.empty()) {
+            rmdir(plan_.root.c_str());
+            plan_.root.clear();
         }
-        if (spawn_settings_made_) {
-            posix_spawn_file_actions_destroy(&plan_.actions);
-            posix_spawnattr_destroy(&plan_.attributes);
-            spawn_settings_made_ = false;
-        }
+        broken_ = true;
     }
 
+    SandboxSettings settings_;
     KeeperPlan plan_;
     std::vector<std::string> variables_;
     int socket_ = -1;
     pid_t relay_ = -1;
     bool running_ = false;
     bool ended_ = false;
+    bool failed_ = false;  // the run was lost with its sandbox
     bool broken_ = false;
-    bool spawn_settings_made_ = false;
     bool file_too_large_ = false;
     std::uint32_t limits_ = 0;
 };

@@ -2,7 +2,6 @@
 
 // What the checker and its sandbox's keeper tell each other over their socket pair, and what
 // the keeper is given before it is forked. Linux only.
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <array>
@@ -21,6 +20,11 @@ constexpr std::size_t most_arguments = 1024;
 constexpr unsigned sandbox_processes = 2;
 // Where the keeper puts a program's three streams just before it starts it.
 constexpr int first_stream = 20;
+// The user programs run as when the checker runs as root: outside the sandbox too, it owns
+// nothing and may change nothing.
+constexpr uid_t unprivileged_user = 65534;
+// Where each run's home is, inside the sandbox.
+constexpr const char* home_folder = "/purrvale-home";
 
 enum class Request : std::uint32_t { start, stop };
 enum class Reply : std::uint32_t { ready, unavailable, started, start_failed, ended, stopped };
@@ -34,18 +38,41 @@ struct ReplyMessage {
     std::array<char, 80> step{};  // what could not be done, for `unavailable`
 };
 
+// One step in making the sandbox's own root, each path already under the new root.
+struct MountStep {
+    enum class Kind {
+        folder,       // make a folder
+        file,         // make an empty file, for a device or a hidden file to go on
+        link,         // make a link to `source`
+        bind,         // show `source` here, with what is mounted inside it
+        detach,       // take away what a bind brought along: the new root inside itself
+        read_only,    // make everything so far read-only
+        device,       // show the device `source` here
+        hide_folder,  // cover with an empty folder
+        hide_file,    // cover with an empty file
+        proc,         // the new process namespace's /proc, with /proc/sys read-only
+        terminals,    // a /dev/pts of its own
+    };
+    Kind kind = Kind::folder;
+    std::string path;
+    std::string source;
+};
+
 // Everything the relay and the keeper need, made before the fork.
 struct KeeperPlan {
     int socket = -1;
-    uid_t uid = 0;
-    gid_t gid = 0;
     std::string uid_map;
     std::string gid_map;
-    std::string scratch;        // empty outside; inside, a tmpfs emptied after every run
-    std::string tmpfs_options;  // its size, at most the memory limit
+    bool deny_setgroups = true;  // a user without root must deny it to map its group
+    bool change_user = false;    // the caller is root: programs run as unprivileged_user
+    uid_t program_user = 0;      // inside the namespace
+    gid_t program_group = 0;
+    std::string root;  // the new root's folder, outside: an empty folder of the checker's
+    std::vector<MountStep> steps;
+    std::string working_folder;  // where programs start, inside
+    std::string home_options;    // the home's tmpfs: its owner and size
     std::vector<char*> environment;
-    posix_spawn_file_actions_t actions{};  // the streams at first_stream onwards become 0 to 2
-    posix_spawnattr_t attributes{};        // a new session, no signal blocked or caught
+    std::vector<char> spawn_stack;  // the stack a program's first moments run on
     unsigned processes = 0;
     std::size_t memory_bytes = 0;
 };

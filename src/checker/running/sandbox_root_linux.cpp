@@ -1,0 +1,102 @@
+#include "checker/running/sandbox_root_linux.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <set>
+
+namespace purrvale::check::sandbox {
+namespace {
+
+using Kind = MountStep::Kind;
+
+// The devices a program may open; /dev/tty reaches no terminal, since it has none.
+constexpr std::array<const char*, 6> devices{"null", "zero", "full", "random", "urandom", "tty"};
+
+struct Link {
+    const char* name;
+    const char* target;
+};
+constexpr std::array<Link, 5> device_links{{{"fd", "/proc/self/fd"},
+                                            {"stdin", "/proc/self/fd/0"},
+                                            {"stdout", "/proc/self/fd/1"},
+                                            {"stderr", "/proc/self/fd/2"},
+                                            {"ptmx", "pts/ptmx"}}};
+
+bool within_any(const std::string& path, const std::vector<std::string>& folders) {
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const std::string& folder) { return is_within(path, folder); });
+}
+
+}  // namespace
+
+std::vector<MountStep> root_steps(const FolderView& view, const std::string& root) {
+    // The sandbox's own folders are never the caller's.
+    const std::vector<std::string> own{"/dev", "/proc", home_folder};
+    std::vector<std::string> shown;
+    std::copy_if(view.shown.begin(), view.shown.end(), std::back_inserter(shown),
+                 [&](const std::string& folder) { return !within_any(folder, own); });
+
+    // Folders made in the new root: on the way to each shown folder and link, sorted so that
+    // each comes after the folder that holds it.
+    std::set<std::string> folders;
+    const auto add_way_to = [&](const std::filesystem::path& path) {
+        for (std::filesystem::path way = path.parent_path(); way != way.root_path();
+             way = way.parent_path()) {
+            folders.insert(way.string());
+        }
+    };
+    for (const std::string& folder : shown) {
+        add_way_to(folder);
+        folders.insert(folder);
+    }
+    for (const ShownLink& link : view.links) {
+        add_way_to(link.path);
+    }
+    std::vector<MountStep> steps;
+    for (const std::string& folder : folders) {
+        if (!within_any(folder, own) &&
+            std::none_of(shown.begin(), shown.end(), [&](const std::string& other) {
+                return folder != other && is_within(folder, other);
+            })) {
+            steps.push_back({Kind::folder, root + folder, {}});
+        }
+    }
+    for (const ShownLink& link : view.links) {
+        if (!within_any(link.path, own)) {
+            steps.push_back({Kind::link, root + link.path, link.target});
+        }
+    }
+    steps.push_back({Kind::folder, root + "/dev", {}});
+    for (const char* device : devices) {
+        steps.push_back({Kind::file, root + "/dev/" + device, {}});
+    }
+    for (const Link& link : device_links) {
+        steps.push_back({Kind::link, root + "/dev/" + link.name, link.target});
+    }
+    steps.push_back({Kind::folder, root + "/dev/pts", {}});
+    steps.push_back({Kind::folder, root + "/proc", {}});
+    steps.push_back({Kind::folder, root + home_folder, {}});
+    for (const std::string& folder : shown) {
+        steps.push_back({Kind::bind, root + folder, folder});
+    }
+    // A shown folder that holds the new root's own folder brought the new root along inside it.
+    if (within_any(root, shown)) {
+        steps.push_back({Kind::detach, root + root, {}});
+    }
+    steps.push_back({Kind::read_only, root, {}});
+    for (const char* device : devices) {
+        steps.push_back({Kind::device, root + "/dev/" + device, std::string("/dev/") + device});
+    }
+    steps.push_back({Kind::terminals, root + "/dev/pts", {}});
+    steps.push_back({Kind::proc, root + "/proc", root + "/proc/sys"});
+    for (const HiddenPath& hidden : view.hidden) {
+        if (within_any(hidden.path, shown) && !within_any(hidden.path, own)) {
+            steps.push_back({hidden.folder ? Kind::hide_folder : Kind::hide_file,
+                             root + hidden.path, "/dev/null"});
+        }
+    }
+    return steps;
+}
+
+}  // namespace purrvale::check::sandbox

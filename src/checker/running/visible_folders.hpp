@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace purrvale::check {
+
+// What a sandboxed program is asked to run with, and where: all that decides what it may see.
+struct ViewRequest {
+    std::vector<std::string> program;                  // the command line it runs
+    std::vector<std::string> allowed;                  // folders shown besides (--allow)
+    std::vector<std::vector<std::string>> classmates;  // the other programs of a class
+    std::string working_folder;                        // where the checker was started
+    std::string home;                                  // the caller's home
+    std::string path;                                  // the caller's PATH
+};
+
+// A path shown in the sandbox as a link, as it is outside.
+struct ShownLink {
+    std::string path;
+    std::string target;
+};
+
+// A path inside a shown folder that is covered with nothing.
+struct HiddenPath {
+    std::string path;
+    bool folder = true;
+};
+
+// The folders a program sees, read-only: each one whole, none inside another. The links on
+// the way to them are shown as links, and what lies inside them that it must not see is hidden.
+struct FolderView {
+    std::vector<std::string> shown;
+    std::vector<ShownLink> links;
+    std::vector<HiddenPath> hidden;
+};
+
+// The system's folders, the working folder, the folders of the program and of each argument
+// that names a file, the folders on PATH with the tool each belongs to, and those allowed. In
+// the caller's home only the hidden files and folders that a shown tool lives in are shown; of
+// a classmate, neither folder nor files.
+FolderView folders_to_show(const ViewRequest& request);
+
+// Whether `path` is `folder` or lies inside it; both absolute and without "." or "..".
+bool is_within(const std::string& path, const std::string& folder);
+
+}  // namespace purrvale::check
