@@ -233,6 +233,9 @@ int check_program(int argc, char** argv) {
                    "Processes (threads counted) each run may have at a time")
         ->check(CLI::Range(1U, 4096U))
         ->capture_default_str();
+    app.add_option("--allow", options.sandbox.allowed,
+                   "Let the programs see this folder too, read-only; may be given again")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--env", options.sandbox.passed_variables,
                    "Pass this variable of yours to the program too (besides PATH, LANG and TERM); "
                    "may be given again");

@@ -69,9 +69,15 @@ bool none_left(const std::string& mark) {
     return processes_with(mark) == 0;
 }
 
+// A sandbox that shows the shop's folder too, since the acts start it by its path.
+SandboxSettings showing_the_shop(SandboxSettings settings = {}) {
+    settings.allowed.push_back(fs::path(shop).parent_path().string());
+    return settings;
+}
+
 RunReport run_act(const std::string& act, const SandboxSettings& settings = {},
                   const std::string& shell = "/bin/sh") {
-    const auto sandbox = make_sandbox(settings);
+    const auto sandbox = make_sandbox(showing_the_shop(settings));
     RunLimits limits;
     limits.timeout = milliseconds(2000);
     return run_with_input({shell, "-c", act + "\nexec " + shop}, typical, limits, *sandbox);
@@ -115,7 +121,7 @@ TEST(Sandbox, FilesAreWrittenOnlyInItsOwnHomeAndGoWithTheRun) {
 
 // Whatever a run leaves in its home, deep trees and locked folders too, the next run finds none.
 TEST(Sandbox, EveryRunFindsItsHomeEmpty) {
-    const auto sandbox = make_sandbox({});
+    const auto sandbox = make_sandbox(showing_the_shop());
     RunLimits limits;
     const std::string leave_tree =
         "d=$HOME; for i in $(seq 40); do d=$d/deeper; done; mkdir -p $d && touch $d/file "
@@ -211,7 +217,7 @@ TEST(Sandbox, ThreeHundredProcessesStopTheRunAndNoneIsLeft) {
 }
 
 TEST(Sandbox, SignalsReachOnlyTheRunItself) {
-    EXPECT_TRUE(judged(run_act("kill -9 $PPID")).agrees);
+    EXPECT_TRUE(judged(run_act("kill -9 $PPID 2>/dev/null")).agrees);
     const RunReport own_group = run_act("kill -9 0");
     ASSERT_TRUE(own_group.end.signal);
     EXPECT_EQ(*own_group.end.signal, SIGKILL);
@@ -285,6 +291,7 @@ CheckOptions few_sessions(std::vector<std::string> program) {
     options.seed = 11;
     options.jobs = 2;
     options.sandbox.passed_variables = {"ASAN_OPTIONS", "UBSAN_OPTIONS"};
+    options.sandbox = showing_the_shop(options.sandbox);
     return options;
 }
 

@@ -83,9 +83,12 @@ std::string sandbox_text(const SandboxSettings& sandbox) {
         return "Sandbox: none. The programs ran with your own rights: they could read and write "
                "your files, use the network and start processes without limit.";
     }
-    return "Sandbox: each run has no network, sees the files read-only, and may use " +
+    return "Sandbox: each run has no network, sees only the system's folders, this folder and "
+           "the program's, read-only, runs as a user of its own, and may use " +
            std::to_string(sandbox.memory_mib) + " MiB of memory and " +
-           std::to_string(sandbox.processes) + " processes.";
+           std::to_string(sandbox.processes) +
+           " processes (watched every 5 ms; descriptors, files and processes held by the "
+           "kernel).";
 }
 
 void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,

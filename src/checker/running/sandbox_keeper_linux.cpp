@@ -278,6 +278,35 @@ struct Launch {
     int error = 0;
 };
 
+// Execs the program as posix_spawnp would: a name without a slash is looked for on PATH, and a
+// file that is no program is not run by a shell. Returns why it could not.
+int exec_on_path(char* const* argv, const KeeperPlan& plan) {
+    const char* name = argv[0];
+    char* const* environment = plan.environment.data();
+    if (std::strchr(name, '/') != nullptr) {
+        execve(name, argv, environment);
+        return errno;
+    }
+    std::array<char, 4096> path{};
+    const std::size_t name_length = std::strlen(name);
+    int error = ENOENT;
+    for (const std::string& folder : plan.path_folders) {
+        if (folder.size() + 1 + name_length >= path.size()) {
+            continue;
+        }
+        std::memcpy(path.data(), folder.data(), folder.size());
+        path[folder.size()] = '/';
+        std::memcpy(path.data() + folder.size() + 1, name, name_length + 1);
+        execve(path.data(), argv, environment);
+        if (errno == EACCES) {
+            error = EACCES;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            return errno;
+        }
+    }
+    return error;
+}
+
 int launch(void* data) {
     Launch& work = *static_cast<Launch*>(data);
     const KeeperPlan& plan = *work.plan;
@@ -295,6 +324,12 @@ int launch(void* data) {
             _exit(127);
         }
     }
+    for (const int group : plan.group_join) {
+        if (group >= 0 && write(group, "0", 1) != 1) {
+            work.error = errno;
+            _exit(127);
+        }
+    }
     // Only the three streams: not the keeper's socket, not /proc, nothing else of the keeper's.
     syscall(SYS_close_range, 3U, ~0U, 0U);
     const bool ready =
@@ -304,10 +339,7 @@ int launch(void* data) {
           syscall(SYS_setresgid, plan.program_group, plan.program_group, plan.program_group) ==
               0 &&
           syscall(SYS_setresuid, plan.program_user, plan.program_user, plan.program_user) == 0));
-    if (ready) {
-        execvpe(work.argv[0], work.argv, plan.environment.data());
-    }
-    work.error = errno;
+    work.error = ready ? exec_on_path(work.argv, plan) : errno;
     _exit(127);
 }
 
@@ -353,6 +385,36 @@ bool mount_home(const KeeperPlan& plan) {
            0;
 }
 
+// A count the kernel keeps in a control group's events file ("oom_kill 2"); 0 without one.
+long long event_count(int file, const char* name) {
+    if (file < 0) {
+        return 0;
+    }
+    std::array<char, 1024> text{};
+    const ssize_t size = pread(file, text.data(), text.size() - 1, 0);
+    if (size <= 0) {
+        return 0;
+    }
+    const std::size_t length = std::strlen(name);
+    for (const char* line = text.data(); line != nullptr && *line != '\0';) {
+        if (std::strncmp(line, name, length) == 0 && line[length] == ' ') {
+            return std::strtoll(line + length + 1, nullptr, 10);
+        }
+        line = std::strchr(line, '\n');
+        line = line == nullptr ? nullptr : line + 1;
+    }
+    return 0;
+}
+
+struct GroupCounts {
+    long long memory = 0;
+    long long processes = 0;
+};
+
+GroupCounts group_counts(const KeeperPlan& plan) {
+    return {event_count(plan.memory_events, "oom_kill"), event_count(plan.process_events, "max")};
+}
+
 // One run at a time: start, watch, stop and empty the namespace, until the checker goes.
 class Keeper {
 public:
@@ -385,19 +447,30 @@ private:
         while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
             if (reaped == main_ && !main_reaped_) {
                 main_reaped_ = true;
+                limits_ |= group_limits_passed();
                 send_reply(plan_.socket, Reply::ended, status, limits_);
             }
         }
     }
 
+    // What the kernel refused or stopped since the run started, where a control group holds
+    // the limits.
+    std::uint32_t group_limits_passed() const {
+        const GroupCounts now = group_counts(plan_);
+        return (now.memory > at_start_.memory ? memory_bit : 0U) |
+               (now.processes > at_start_.processes ? processes_bit : 0U);
+    }
+
     void look() {
-        const Usage usage = namespace_usage(proc_);
-        std::uint32_t passed = 0;
-        if (usage.tasks > plan_.processes) {
-            passed |= processes_bit;
-        }
-        if (usage.bytes > plan_.memory_bytes) {
-            passed |= memory_bit;
+        std::uint32_t passed = group_limits_passed();
+        if (plan_.memory_events < 0) {
+            const Usage usage = namespace_usage(proc_);
+            if (usage.tasks > plan_.processes) {
+                passed |= processes_bit;
+            }
+            if (usage.bytes > plan_.memory_bytes) {
+                passed |= memory_bit;
+            }
         }
         if (passed != 0) {
             limits_ |= passed;
@@ -449,6 +522,7 @@ private:
         }
         limits_ = 0;
         main_reaped_ = false;
+        at_start_ = group_counts(plan_);
         int error = 0;
         main_ = start_program(argv.data(), streams, plan_, error);
         for (const int stream : streams) {
@@ -499,6 +573,7 @@ private:
     bool running_ = false;
     bool main_reaped_ = false;
     std::uint32_t limits_ = 0;
+    GroupCounts at_start_;
 };
 
 bool mount_attributes(const char* path, std::uint64_t attributes) {
@@ -655,12 +730,26 @@ void make_root(const KeeperPlan& plan) {
     if (getppid() != checker) {
         _exit(1);
     }
-    // Only the socket stays open: no pipe of another run, no terminal of the caller.
-    if (dup2(plan.socket, 3) < 0) {
-        _exit(1);
+    // Only the socket and the control group's files stay open: no pipe of another run, no
+    // terminal of the caller.
+    std::array<int*, 5> kept{&plan.socket, &plan.group_join[0], &plan.group_join[1],
+                             &plan.memory_events, &plan.process_events};
+    constexpr int out_of_the_way = 64;
+    int next = 3;
+    for (int* descriptor : kept) {
+        if (*descriptor >= 0) {
+            *descriptor = fcntl(*descriptor, F_DUPFD, out_of_the_way);
+        }
     }
-    plan.socket = 3;
-    syscall(SYS_close_range, 4U, ~0U, 0U);
+    for (int* descriptor : kept) {
+        if (*descriptor >= 0) {
+            if (dup2(*descriptor, next) < 0) {
+                _exit(1);
+            }
+            *descriptor = next++;
+        }
+    }
+    syscall(SYS_close_range, static_cast<unsigned>(next), ~0U, 0U);
     const int null = open("/dev/null", O_RDWR);
     for (int stream = 0; stream < 3; ++stream) {
         dup2(null, stream);

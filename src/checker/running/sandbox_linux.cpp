@@ -21,10 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "checker/running/child_process.hpp"
+#include "checker/running/control_group_linux.hpp"
 #include "checker/running/program_host.hpp"
 #include "checker/running/sandbox_protocol_linux.hpp"
 #include "checker/running/sandbox_root_linux.hpp"
@@ -173,6 +175,14 @@ private:
                              "m,uid=" + std::to_string(plan_.program_user) +
                              ",gid=" + std::to_string(plan_.program_group);
         plan_.spawn_stack.resize(spawn_stack_size);
+        // The kernel holds memory and processes where the caller may make a control group.
+        group_ = ControlGroup::make(plan_.memory_bytes, plan_.processes);
+        if (group_) {
+            std::copy(group_->join_files().begin(), group_->join_files().end(),
+                      plan_.group_join.begin());
+            plan_.memory_events = group_->memory_events();
+            plan_.process_events = group_->process_events();
+        }
         make_view();
         make_environment();
 
@@ -275,8 +285,12 @@ private:
     }
 
     void make_environment() {
-        const std::string path = variable("PATH");
-        variables_.push_back("PATH=" + (path.empty() ? std::string("/usr/bin:/bin") : path));
+        const std::string path = variable("PATH").empty() ? "/usr/bin:/bin" : variable("PATH");
+        variables_.push_back("PATH=" + path);
+        std::istringstream folders(path);
+        for (std::string folder; std::getline(folders, folder, ':');) {
+            plan_.path_folders.push_back(folder.empty() ? "." : folder);
+        }
         variables_.push_back(std::string("HOME=") + home_folder);
         variables_.push_back(std::string("TMPDIR=") + home_folder);
         std::vector<std::string> passed{"LANG", "TERM"};
@@ -363,11 +377,13 @@ private:
             rmdir(plan_.root.c_str());
             plan_.root.clear();
         }
+        group_.reset();
         broken_ = true;
     }
 
     SandboxSettings settings_;
     KeeperPlan plan_;
+    std::unique_ptr<ControlGroup> group_;
     std::vector<std::string> variables_;
     int socket_ = -1;
     pid_t relay_ = -1;

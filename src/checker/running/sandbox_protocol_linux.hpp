@@ -72,9 +72,15 @@ struct KeeperPlan {
     std::string working_folder;  // where programs start, inside
     std::string home_options;    // the home's tmpfs: its owner and size
     std::vector<char*> environment;
+    std::vector<std::string> path_folders;  // where a program named without a folder is found
     std::vector<char> spawn_stack;  // the stack a program's first moments run on
     unsigned processes = 0;
     std::size_t memory_bytes = 0;
+    // Where the kernel holds the limits: a control group's files, or none (-1), where the keeper
+    // watches them in /proc instead.
+    std::array<int, 2> group_join{-1, -1};
+    int memory_events = -1;
+    int process_events = -1;
 };
 
 // Makes the namespaces and forks the keeper into them, then waits; never returns. Run in a

@@ -1,0 +1,204 @@
+#include "checker/running/control_group_linux.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace purrvale::check {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* group_prefix = "purrvale-check-";
+
+bool write_text(const fs::path& path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    file.close();
+    return static_cast<bool>(file);
+}
+
+bool has_word(const fs::path& path, const std::string& word) {
+    std::ifstream file(path);
+    for (std::string seen; file >> seen;) {
+        if (seen == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file system's folder of each hierarchy this process is in, by its controllers: "memory",
+// "pids", or "" for the unified one.
+struct Hierarchy {
+    std::string controllers;
+    fs::path folder;  // where this process's own group is
+};
+
+std::vector<Hierarchy> own_groups() {
+    std::vector<std::pair<std::string, std::string>> mounts;  // controllers, mount point
+    std::ifstream mountinfo("/proc/self/mountinfo");
+    for (std::string line; std::getline(mountinfo, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) {
+            words.push_back(word);
+        }
+        const auto dash = std::find(words.begin(), words.end(), "-");
+        if (dash == words.end() || words.size() < 5 || std::distance(dash, words.end()) < 4) {
+            continue;
+        }
+        const std::string& type = *(dash + 1);
+        const std::string& options = *(dash + 3);
+        if (type == "cgroup2") {
+            mounts.emplace_back("", words[4]);
+        } else if (type == "cgroup") {
+            for (const char* controller : {"memory", "pids"}) {
+                if (("," + options + ",").find(std::string(",") + controller + ",") !=
+                    std::string::npos) {
+                    mounts.emplace_back(controller, words[4]);
+                }
+            }
+        }
+    }
+    std::vector<Hierarchy> groups;
+    std::ifstream membership("/proc/self/cgroup");
+    for (std::string line; std::getline(membership, line);) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) {
+            continue;
+        }
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        for (const auto& [kind, point] : mounts) {
+            if (("," + controllers + ",").find("," + kind + ",") != std::string::npos ||
+                (kind.empty() && controllers.empty())) {
+                groups.push_back({kind, fs::path(point) / fs::path(path).relative_path()});
+            }
+        }
+    }
+    return groups;
+}
+
+std::string unique_name() {
+    static std::atomic<unsigned> made{0};
+    return group_prefix + std::to_string(getpid()) + "-" + std::to_string(made++);
+}
+
+// Groups left by a checker that was killed, whose process is gone: empty, so they can go.
+void remove_abandoned(const fs::path& parent) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(group_prefix, 0) != 0) {
+            continue;
+        }
+        const std::string pid = name.substr(std::string(group_prefix).size());
+        const long owner = std::strtol(pid.c_str(), nullptr, 10);
+        if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+            rmdir(entry.path().c_str());
+        }
+    }
+}
+
+int open_file(const fs::path& path, int flags) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    return open(path.c_str(), flags | O_CLOEXEC);
+}
+
+}  // namespace
+
+std::unique_ptr<ControlGroup> ControlGroup::make(std::size_t memory_bytes, unsigned processes) {
+    auto group = std::make_unique<ControlGroup>();
+    const std::string name = unique_name();
+    const std::string memory = std::to_string(memory_bytes);
+    const std::string tasks = std::to_string(processes);
+    const std::vector<Hierarchy> hierarchies = own_groups();
+    const auto unified = std::find_if(hierarchies.begin(), hierarchies.end(),
+                                      [](const Hierarchy& h) { return h.controllers.empty(); });
+    const auto made = [&](const fs::path& folder) {
+        remove_abandoned(folder.parent_path());
+        if (mkdir(folder.c_str(), 0700) != 0) {
+            return false;
+        }
+        group->folders_.push_back(folder.string());
+        return true;
+    };
+    // v2 where its memory and process controllers reach the group; v1 where both have one.
+    if (unified != hierarchies.end() &&
+        has_word(unified->folder / "cgroup.subtree_control", "memory") &&
+        has_word(unified->folder / "cgroup.subtree_control", "pids")) {
+        const fs::path folder = unified->folder / name;
+        if (!made(folder) || !write_text(folder / "memory.max", memory) ||
+            !write_text(folder / "memory.swap.max", "0") ||
+            !write_text(folder / "pids.max", tasks)) {
+            return nullptr;
+        }
+        group->join_.push_back(open_file(folder / "cgroup.procs", O_WRONLY));
+        group->memory_events_ = open_file(folder / "memory.events", O_RDONLY);
+        group->process_events_ = open_file(folder / "pids.events", O_RDONLY);
+    } else {
+        const auto v1 = [&](const char* controller) {
+            const auto found = std::find_if(
+                hierarchies.begin(), hierarchies.end(),
+                [&](const Hierarchy& h) { return h.controllers == controller; });
+            return found == hierarchies.end() ? fs::path() : found->folder / name;
+        };
+        const fs::path memory_folder = v1("memory");
+        const fs::path process_folder = v1("pids");
+        if (memory_folder.empty() || process_folder.empty() || !made(memory_folder) ||
+            !made(process_folder) || !write_text(memory_folder / "memory.limit_in_bytes", memory) ||
+            (fs::exists(memory_folder / "memory.memsw.limit_in_bytes") &&
+             !write_text(memory_folder / "memory.memsw.limit_in_bytes", memory)) ||
+            !write_text(process_folder / "pids.max", tasks)) {
+            return nullptr;
+        }
+        group->join_.push_back(open_file(memory_folder / "cgroup.procs", O_WRONLY));
+        group->join_.push_back(open_file(process_folder / "cgroup.procs", O_WRONLY));
+        group->memory_events_ = open_file(memory_folder / "memory.oom_control", O_RDONLY);
+        group->process_events_ = open_file(process_folder / "pids.events", O_RDONLY);
+    }
+    const bool opened = std::all_of(group->join_.begin(), group->join_.end(),
+                                    [](int file) { return file >= 0; }) &&
+                        group->memory_events_ >= 0 && group->process_events_ >= 0;
+    return opened ? std::move(group) : nullptr;
+}
+
+ControlGroup::~ControlGroup() {
+    for (const int file : join_) {
+        if (file >= 0) {
+            close(file);
+        }
+    }
+    for (const int file : {memory_events_, process_events_}) {
+        if (file >= 0) {
+            close(file);
+        }
+    }
+    // A group can go once the last of its processes has been reaped, which may take a moment.
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+        for (int tries = 0; rmdir(folder->c_str()) != 0 && errno == EBUSY && tries < 200;
+             ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
+bool control_groups_available() {
+    static const bool available = ControlGroup::make(std::size_t{16} << 20U, 1) != nullptr;
+    return available;
+}
+
+}  // namespace purrvale::check
