@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "checker/judging/expected_output.hpp"
+#include "checker/judging/kept_output.hpp"
+#include "checker/reports/shown_name.hpp"
 #include "checker/running/terminal_run.hpp"
 #include "checker/running/watched_run.hpp"
 #include "checker/sessions/named_checks.hpp"
@@ -113,6 +115,15 @@ CheckResult timed(const Run& run) {
     const auto started = Clock::now();
     CheckResult result = run();
     result.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    return result;
+}
+
+// Hands a judged check to whoever keeps whole outputs, then keeps only what the reports show.
+CheckResult settled(CheckResult result, const CheckOptions& options) {
+    if (options.on_judged) {
+        options.on_judged(result);
+    }
+    keep_what_reports_show(result.run, result.judgement);
     return result;
 }
 
@@ -234,7 +245,7 @@ std::string kind_name(CheckKind kind) {
 std::string program_text(const std::vector<std::string>& program) {
     std::string text;
     for (const std::string& word : program) {
-        text += (text.empty() ? "" : " ") + word;
+        text += (text.empty() ? "" : " ") + shown_name(word);
     }
     return text;
 }
@@ -274,16 +285,17 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     for (std::size_t i = 0; i < watched.size(); ++i) {
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
-            suite.named[first_watched + i] =
-                timed([&] { return run_watch_check(watched[i], options, *host); });
+            suite.named[first_watched + i] = settled(
+                timed([&] { return run_watch_check(watched[i], options, *host); }), options);
             finished_one();
         });
     }
     for (std::size_t i = 0; i < on_terminal.size(); ++i) {
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
-            suite.named[first_terminal + i] =
-                timed([&] { return run_terminal_check(on_terminal[i], options, *host); });
+            suite.named[first_terminal + i] = settled(
+                timed([&] { return run_terminal_check(on_terminal[i], options, *host); }),
+                options);
             finished_one();
         });
     }
@@ -298,20 +310,29 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
                 if (task < named.size()) {
-                    suite.named[task] = timed([&] {
-                        return run_check(named[task].name, CheckKind::named, named[task].input,
-                                         options, *host);
-                    });
+                    suite.named[task] = settled(timed([&] {
+                                                    return run_check(named[task].name,
+                                                                     CheckKind::named,
+                                                                     named[task].input, options,
+                                                                     *host);
+                                                }),
+                                                options);
                 } else if (task < first_watched) {
-                    suite.named[task] = timed([&] {
-                        return run_input_end_check(input_ends[task - named.size()], options, *host);
-                    });
+                    suite.named[task] = settled(timed([&] {
+                                                    return run_input_end_check(
+                                                        input_ends[task - named.size()], options,
+                                                        *host);
+                                                }),
+                                                options);
                 } else if (!enough_timeouts()) {
                     const std::size_t i = task - first_watched;
-                    suite.random[i] = timed([&] {
-                        return run_check(random_session_name(i + 1), CheckKind::random,
-                                         input_text(sessions[i]), options, *host);
-                    });
+                    suite.random[i] = settled(timed([&] {
+                                                  return run_check(random_session_name(i + 1),
+                                                                   CheckKind::random,
+                                                                   input_text(sessions[i]),
+                                                                   options, *host);
+                                              }),
+                                              options);
                     random_timeouts += suite.random[i].run.timed_out ? 1 : 0;
                 }
                 finished_one();

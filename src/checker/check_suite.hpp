@@ -16,6 +16,8 @@
 
 namespace purrvale::check {
 
+struct CheckResult;
+
 struct CheckOptions {
     std::vector<std::string> program;  // the program and its arguments
     std::size_t sessions = 200;
@@ -27,6 +29,8 @@ struct CheckOptions {
     SandboxSettings sandbox;
     bool all_sessions = false;  // run every random session, even once they keep timing out
     bool terminal = true;       // run the checks on a terminal too
+    // Called with each check of a program once judged, whole, from the thread that ran it.
+    std::function<void(const CheckResult&)> on_judged;
 };
 
 // Random sessions are not run on once this many of them have timed out: they would too.
@@ -75,7 +79,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
 // How the check ran, in words: "named", "typed line by line", "on a terminal", "random".
 std::string kind_name(CheckKind kind);
 
-// The command line as one text, its words separated by blanks.
+// The command line as one text, its words separated by blanks, each as shown_name shows it.
 std::string program_text(const std::vector<std::string>& program);
 
 // The name of the n-th random session (from 1).

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -174,6 +175,13 @@ int check_class(const CheckOptions& options, const std::string& each_from,
     return all ? all_agree : some_differ;
 }
 
+// The suite's shrunk session alone: the other failures were kept as they were judged.
+purrvale::check::SuiteResult shrunk_only(const purrvale::check::SuiteResult& suite) {
+    purrvale::check::SuiteResult shrunk;
+    shrunk.shrunk = suite.shrunk;
+    return shrunk;
+}
+
 int check_program(int argc, char** argv) {
     CLI::App app{
         "Runs PROGRAM as the Purrvale Online shop, session by session, and reports every session "
@@ -290,6 +298,15 @@ int check_program(int argc, char** argv) {
     purrvale::check::write_heading(std::cout, options, named_count(options));
     std::cout << std::flush;
 
+    // Failures are kept whole as they are judged: the report keeps only what it shows.
+    std::atomic<bool> kept{true};
+    if (!keep_directory.empty()) {
+        options.on_judged = [&](const purrvale::check::CheckResult& result) {
+            if (!purrvale::check::keep_failure(keep_directory, result)) {
+                kept = false;
+            }
+        };
+    }
     ProgressLine progress(isatty(STDERR_FILENO) != 0);
     const auto started = std::chrono::steady_clock::now();
     purrvale::check::SuiteResult suite;
@@ -299,7 +316,8 @@ int check_program(int argc, char** argv) {
             [&](std::size_t done, std::size_t total) { progress.update(done, total); });
     } catch (const purrvale::check::StartError& error) {
         progress.clear();
-        std::cerr << "purrvale-check: cannot run " << options.program.front() << ": "
+        std::cerr << "purrvale-check: cannot run "
+                  << purrvale::check::program_text({options.program.front()}) << ": "
                   << error.what() << '\n';
         return could_not_run;
     } catch (const purrvale::check::SandboxUnavailable& error) {
@@ -327,7 +345,8 @@ int check_program(int argc, char** argv) {
         std::cerr << "purrvale-check: cannot write " << html_path << '\n';
         written = false;
     }
-    if (!keep_directory.empty() && !purrvale::check::keep_failures(keep_directory, suite)) {
+    if (!keep_directory.empty() &&
+        (!kept || !purrvale::check::keep_failures(keep_directory, shrunk_only(suite)))) {
         std::cerr << "purrvale-check: cannot write into " << keep_directory << '\n';
         written = false;
     }

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "checker/judging/kept_output.hpp"
+
 namespace purrvale::check {
 namespace {
 
@@ -25,16 +27,29 @@ json limits_json(const RunReport& run) {
     return limits;
 }
 
+// The most of a program's output or standard error that the file holds: where the first
+// difference is, and more. The bytes left out are counted.
+constexpr std::size_t most_output = std::size_t{64} * 1024;
+
+std::string shown_part(const std::string& text) { return text.substr(0, most_output); }
+
+std::size_t left_out(const std::string& text, std::size_t already_left_out) {
+    return already_left_out + (text.size() > most_output ? text.size() - most_output : 0);
+}
+
 json check_json(const CheckResult& result) {
     const Judgement& judgement = result.judgement;
+    const std::string& actual = output_of(result.run, judgement);
     json check{{"name", result.name},
                {"kind", kind_name(result.kind)},
                {"result", judgement.agrees ? "agrees" : "differs"},
                {"details", judgement.details_on ? "on" : "off"},
                {"input", result.input},
                {"expected", judgement.expected},
-               {"actual", result.run.out},
-               {"stderr", result.run.err},
+               {"actual", shown_part(actual)},
+               {"actual_bytes_left_out", left_out(actual, result.run.out_left_out)},
+               {"stderr", shown_part(result.run.err)},
+               {"stderr_bytes_left_out", left_out(result.run.err, result.run.err_left_out)},
                {"exit_status", nullptr},
                {"signal", nullptr},
                {"limits_passed", limits_json(result.run)},
@@ -56,15 +71,27 @@ json check_json(const CheckResult& result) {
     return check;
 }
 
-json report_json(const SuiteResult& suite, const CheckOptions& options) {
-    json checks = json::array();
-    std::size_t named_passed = 0;
-    for (const CheckResult& result : suite.named) {
-        checks.push_back(check_json(result));
-        named_passed += result.judgement.agrees ? 1 : 0;
+std::string dumped(const json& value) {
+    return value.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+// The value as dump(2) writes it, each line but the first indented by `indent` more.
+std::string indented(const json& value, std::size_t indent) {
+    std::string text;
+    for (const char c : dumped(value)) {
+        text += c;
+        if (c == '\n') {
+            text.append(indent, ' ');
+        }
     }
-    std::transform(suite.random.begin(), suite.random.end(), std::back_inserter(checks),
-                   check_json);
+    return text;
+}
+
+// Everything of a report but its checks.
+json report_head(const SuiteResult& suite, const CheckOptions& options) {
+    const auto named_passed = static_cast<std::size_t>(
+        std::count_if(suite.named.begin(), suite.named.end(),
+                      [](const CheckResult& result) { return result.judgement.agrees; }));
     json shrunk = nullptr;
     if (suite.shrunk) {
         shrunk = check_json(suite.shrunk->result);
@@ -81,7 +108,6 @@ json report_json(const SuiteResult& suite, const CheckOptions& options) {
                                        {"processes", options.sandbox.processes},
                                        {"passed_variables", options.sandbox.passed_variables}}
                                 : json("none")},
-                {"checks", checks},
                 {"shrunk", shrunk},
                 {"summary",
                  {{"named_passed", named_passed},
@@ -92,33 +118,62 @@ json report_json(const SuiteResult& suite, const CheckOptions& options) {
                   {"all_agree", suite.all_agree()}}}};
 }
 
-bool write_json(const std::string& path, const json& report) {
-    std::ofstream file(path, std::ios::binary);
-    file << report.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
-    return static_cast<bool>(file);
+// A report as dump(2) would write it, `indent` blanks in, with its checks made and written one
+// at a time: a whole class's outputs are never all in memory as text at once.
+void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,
+                  std::size_t indent) {
+    const std::string inner(indent + 2, ' ');
+    out << "{\n" << inner << "\"checks\": [";
+    bool first = true;
+    for (const auto* results : {&suite.named, &suite.random}) {
+        for (const CheckResult& result : *results) {
+            out << (first ? "\n" : ",\n") << inner << "  " << indented(check_json(result), indent + 4);
+            first = false;
+        }
+    }
+    out << (first ? "]" : "\n" + inner + "]");
+    const json head = report_head(suite, options);
+    for (const auto& [key, value] : head.items()) {
+        out << ",\n" << inner << json(key).dump() << ": " << indented(value, indent + 2);
+    }
+    out << "\n" << std::string(indent, ' ') << "}";
 }
 
 }  // namespace
 
 bool write_json_report(const std::string& path, const SuiteResult& suite,
                        const CheckOptions& options) {
-    return write_json(path, report_json(suite, options));
+    std::ofstream file(path, std::ios::binary);
+    write_report(file, suite, options, 0);
+    file << '\n';
+    return static_cast<bool>(file);
 }
 
 bool write_class_json(const std::string& path, const std::vector<ProgramResult>& results,
                       const CheckOptions& options) {
-    json programs = json::array();
-    for (const ProgramResult& result : results) {
+    std::ofstream file(path, std::ios::binary);
+    file << "{\n  \"programs\": [";
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const ProgramResult& result = results[i];
         CheckOptions one = options;
         one.program = result.program;
-        programs.push_back(
-            {{"program", result.program},
-             {"seconds", static_cast<double>(result.took.count()) / 1000.0},
-             {"start_error", result.suite ? json(nullptr) : json(result.start_error)},
-             {"report", result.suite ? report_json(*result.suite, one) : json(nullptr)}});
+        file << (i == 0 ? "\n" : ",\n") << "    {\n      \"program\": "
+             << indented(result.program, 6) << ",\n      \"report\": ";
+        if (result.suite) {
+            write_report(file, *result.suite, one, 6);
+        } else {
+            file << "null";
+        }
+        file << ",\n      \"seconds\": "
+             << json(static_cast<double>(result.took.count()) / 1000.0).dump()
+             << ",\n      \"start_error\": "
+             << (result.suite ? json(nullptr) : json(result.start_error)).dump(
+                    -1, ' ', false, json::error_handler_t::replace)
+             << "\n    }";
     }
-    return write_json(
-        path, json{{"seed", options.seed}, {"sessions", options.sessions}, {"programs", programs}});
+    file << (results.empty() ? "]" : "\n  ]") << ",\n  \"seed\": " << json(options.seed).dump()
+         << ",\n  \"sessions\": " << json(options.sessions).dump() << "\n}\n";
+    return static_cast<bool>(file);
 }
 
 }  // namespace purrvale::check

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "checker/judging/kept_output.hpp"
+
 namespace purrvale::check {
 namespace {
 
@@ -55,19 +57,25 @@ std::string file_name_of(const std::string& check_name) {
     return name;
 }
 
+bool keep_failure(const std::string& directory, const CheckResult& check) {
+    if (check.judgement.agrees) {
+        return true;
+    }
+    const fs::path base = fs::path(directory) / file_name_of(check.name);
+    bool written = make_directory(directory);
+    written = write_file(base.string() + ".in", check.input) && written;
+    written = write_file(base.string() + ".expected", check.judgement.expected) && written;
+    written = write_file(base.string() + ".actual", output_of(check.run, check.judgement)) && written;
+    if (!check.run.err.empty()) {
+        written = write_file(base.string() + ".stderr", check.run.err) && written;
+    }
+    return written;
+}
+
 bool keep_failures(const std::string& directory, const SuiteResult& suite) {
     bool written = make_directory(directory);
     for (const CheckResult* check : every_check(suite)) {
-        if (check->judgement.agrees) {
-            continue;
-        }
-        const fs::path base = fs::path(directory) / file_name_of(check->name);
-        written = write_file(base.string() + ".in", check->input) && written;
-        written = write_file(base.string() + ".expected", check->judgement.expected) && written;
-        written = write_file(base.string() + ".actual", check->run.out) && written;
-        if (!check->run.err.empty()) {
-            written = write_file(base.string() + ".stderr", check->run.err) && written;
-        }
+        written = keep_failure(directory, *check) && written;
     }
     return written;
 }

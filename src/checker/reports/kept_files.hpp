@@ -6,6 +6,10 @@
 
 namespace purrvale::check {
 
+// Writes one failing check as DIR/NAME.in, NAME.expected and NAME.actual (and NAME.stderr);
+// nothing for a check that agrees. Returns false on a write error.
+bool keep_failure(const std::string& directory, const CheckResult& check);
+
 // Writes each failing check as DIR/NAME.in, NAME.expected and NAME.actual (and NAME.stderr when
 // it wrote any), so that `PROGRAM < DIR/NAME.in` repeats it. Returns false on a write error.
 bool keep_failures(const std::string& directory, const SuiteResult& suite);

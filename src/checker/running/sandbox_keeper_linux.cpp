@@ -221,13 +221,15 @@ bool clear_folder(int directory, int depth, bool& largest_file_seen) {
 // What no program is let do. A local socket reaches the caller's programs through files (a
 // terminal multiplexer, an agent holding keys), which no namespace hides; socket pairs,
 // memory files and shared memory hold memory that is nobody's resident memory; keys outlive
-// the run. io_uring can do all of that, and system calls of other architectures pass no
-// filter. None of these is refused by a program that needs it to be the shop.
+// the run, and locks are seen by other sandboxes. io_uring can do all of that, and system calls
+// of other architectures pass no filter. The shop needs none of these.
 constexpr std::array<long, 12> calls_refused{
     SYS_io_uring_setup, SYS_io_uring_enter, SYS_io_uring_register, SYS_socketpair,
     SYS_memfd_create,   SYS_shmget,         SYS_msgget,            SYS_semget,
     SYS_mq_open,        SYS_add_key,        SYS_request_key,       SYS_keyctl};
 constexpr std::array<std::uint32_t, 3> socket_families_allowed{AF_INET, AF_INET6, AF_NETLINK};
+constexpr std::array<std::uint32_t, 6> lock_commands{F_GETLK,     F_SETLK,     F_SETLKW,
+                                                     F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW};
 
 bool refuse_what_no_program_needs() {
 #if defined(__x86_64__)
@@ -237,36 +239,54 @@ bool refuse_what_no_program_needs() {
 #else
     return true;  // no filter here: the namespaces alone
 #endif
-    constexpr std::uint32_t refused = SECCOMP_RET_ERRNO | EACCES;
-    constexpr std::uint32_t missing = SECCOMP_RET_ERRNO | ENOSYS;
     constexpr std::uint32_t x32_calls = 0x40000000;
-    constexpr std::size_t families = socket_families_allowed.size();
-    std::array<sock_filter, 6 + calls_refused.size() + 2 + families + 3> program{};
+    // The answers, at the end of the program in this order.
+    constexpr std::array<std::uint32_t, 4> answers{
+        SECCOMP_RET_ERRNO | EACCES, SECCOMP_RET_ALLOW, SECCOMP_RET_ERRNO | ENOSYS,
+        SECCOMP_RET_ERRNO | ENOLCK};
+    enum Answer : std::size_t { refuse, allow, missing, no_locks };
+    std::array<sock_filter, 6 + calls_refused.size() + 1 + 3 + lock_commands.size() + 2 +
+                                socket_families_allowed.size() + 1 + answers.size()>
+        program{};
     std::size_t at = 0;
     const auto add = [&](sock_filter instruction) { program.at(at++) = instruction; };
-    // Jumps count the instructions they pass over, to the three answers at the end.
-    const auto to_end = [&](std::size_t answer) {
-        return static_cast<unsigned char>(program.size() - 3 + answer - (at + 1));
+    // A jump counts the instructions it passes over.
+    const auto to = [&](Answer answer) {
+        return static_cast<unsigned char>(program.size() - answers.size() + answer - (at + 1));
     };
-    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
-    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0));
-    add(BPF_STMT(BPF_RET | BPF_K, refused));
-    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    const auto load = [&](std::uint32_t offset) { add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); };
+    const auto jump_if = [&](std::uint32_t value, unsigned char to_true, unsigned char to_false) {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, to_true, to_false));
+    };
+    load(offsetof(seccomp_data, arch));
+    jump_if(architecture, 1, 0);
+    add(BPF_STMT(BPF_RET | BPF_K, answers[refuse]));
+    load(offsetof(seccomp_data, nr));
     add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 0, 1));
-    add(BPF_STMT(BPF_RET | BPF_K, refused));
+    add(BPF_STMT(BPF_RET | BPF_K, answers[refuse]));
     for (const long call : calls_refused) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), to_end(2), 0));
+        jump_if(static_cast<std::uint32_t>(call), to(missing), 0);
     }
-    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, to_end(1)));
-    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+    jump_if(SYS_flock, to(no_locks), 0);
+    // fcntl: its locking commands only.
+    jump_if(SYS_fcntl, 0, static_cast<unsigned char>(1 + lock_commands.size() + 1));
+    load(offsetof(seccomp_data, args[1]));
+    for (const std::uint32_t command : lock_commands) {
+        jump_if(command, to(no_locks), 0);
+    }
+    add(BPF_STMT(BPF_RET | BPF_K, answers[allow]));
+    // socket: the network's families only, which reach nothing in a namespace of its own.
+    jump_if(SYS_socket, 0, to(allow));
+    load(offsetof(seccomp_data, args[0]));
     for (const std::uint32_t family : socket_families_allowed) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, family, to_end(1), 0));
+        jump_if(family, to(allow), 0);
     }
-    add(BPF_STMT(BPF_RET | BPF_K, refused));
-    add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    add(BPF_STMT(BPF_RET | BPF_K, missing));
+    add(BPF_STMT(BPF_RET | BPF_K, answers[refuse]));
+    for (const std::uint32_t answer : answers) {
+        add(BPF_STMT(BPF_RET | BPF_K, answer));
+    }
     const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+    return at == program.size() && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 // What a program's own process does before it becomes the program. It runs on the plan's stack

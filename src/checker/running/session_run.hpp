@@ -47,6 +47,10 @@ struct RunReport {
     LimitsPassed limits{};          // the sandbox's limits it went past, and was stopped for
     std::size_t input_taken = 0;
     std::size_t input_size = 0;
+    // Once judged, what the checker no longer keeps: see keep_what_reports_show.
+    bool out_is_expected = false;  // `out` was the expected output, which stands for it
+    std::size_t out_left_out = 0;  // bytes written past what `out` keeps
+    std::size_t err_left_out = 0;
 };
 
 // Runs the program once with `input` as its whole standard input, then closes it.
