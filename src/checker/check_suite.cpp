@@ -294,8 +294,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             suite.named[first_terminal + i] = settled(
-                timed([&] { return run_terminal_check(on_terminal[i], options, *host); }),
-                options);
+                timed([&] { return run_terminal_check(on_terminal[i], options, *host); }), options);
             finished_one();
         });
     }
@@ -310,29 +309,27 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
                 if (task < named.size()) {
-                    suite.named[task] = settled(timed([&] {
-                                                    return run_check(named[task].name,
-                                                                     CheckKind::named,
-                                                                     named[task].input, options,
-                                                                     *host);
-                                                }),
-                                                options);
+                    suite.named[task] =
+                        settled(timed([&] {
+                                    return run_check(named[task].name, CheckKind::named,
+                                                     named[task].input, options, *host);
+                                }),
+                                options);
                 } else if (task < first_watched) {
-                    suite.named[task] = settled(timed([&] {
-                                                    return run_input_end_check(
-                                                        input_ends[task - named.size()], options,
-                                                        *host);
-                                                }),
-                                                options);
+                    suite.named[task] =
+                        settled(timed([&] {
+                                    return run_input_end_check(input_ends[task - named.size()],
+                                                               options, *host);
+                                }),
+                                options);
                 } else if (!enough_timeouts()) {
                     const std::size_t i = task - first_watched;
-                    suite.random[i] = settled(timed([&] {
-                                                  return run_check(random_session_name(i + 1),
-                                                                   CheckKind::random,
-                                                                   input_text(sessions[i]),
-                                                                   options, *host);
-                                              }),
-                                              options);
+                    suite.random[i] =
+                        settled(timed([&] {
+                                    return run_check(random_session_name(i + 1), CheckKind::random,
+                                                     input_text(sessions[i]), options, *host);
+                                }),
+                                options);
                     random_timeouts += suite.random[i].run.timed_out ? 1 : 0;
                 }
                 finished_one();

@@ -243,10 +243,12 @@ int check_program(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--allow", options.sandbox.allowed,
                    "Let the programs see this folder too, read-only; may be given again")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::ExistingDirectory)
+        ->allow_extra_args(false);
     app.add_option("--env", options.sandbox.passed_variables,
                    "Pass this variable of yours to the program too (besides PATH, LANG and TERM); "
-                   "may be given again");
+                   "may be given again")
+        ->allow_extra_args(false);
     bool each = false;
     std::string each_from;
     std::string csv_path;

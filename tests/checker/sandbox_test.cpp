@@ -25,6 +25,7 @@
 #include "checker/check_suite.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/running/session_run.hpp"
+#include "sandbox_acts.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -32,64 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-const std::string typical = "a\nf 2\na t 1\nc\n5\n\n";
-const std::string shop = PURRVALE_DETAILS_ON;
-
-// A word that only this test process's programs carry on their command lines.
-std::string marker() {
-    return "300." + std::to_string(getpid());
-}
-
-// How many sleeps on the machine carry the marker: what the programs left behind.
-int processes_with(const std::string& mark) {
-    int count = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos ||
-            name == std::to_string(getpid())) {
-            continue;
-        }
-        // A process may end while it is read.
-        const int file = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-        std::array<char, 4096> text{};
-        const ssize_t size = file < 0 ? -1 : read(file, text.data(), text.size());
-        if (file >= 0) {
-            close(file);
-        }
-        const std::string line(text.data(), size > 0 ? static_cast<std::size_t>(size) : 0);
-        count += line.rfind("sleep", 0) == 0 && line.find(mark) != std::string::npos;
-    }
-    return count;
-}
-
-bool none_left(const std::string& mark) {
-    for (int wait = 0; wait < 200 && processes_with(mark) != 0; ++wait) {
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return processes_with(mark) == 0;
-}
-
-// A sandbox that shows the shop's folder too, since the acts start it by its path.
-SandboxSettings showing_the_shop(SandboxSettings settings = {}) {
-    settings.allowed.push_back(fs::path(shop).parent_path().string());
-    return settings;
-}
-
-RunReport run_act(const std::string& act, const SandboxSettings& settings = {},
-                  const std::string& shell = "/bin/sh") {
-    const auto sandbox = make_sandbox(showing_the_shop(settings));
-    RunLimits limits;
-    limits.timeout = milliseconds(2000);
-    return run_with_input({shell, "-c", act + "\nexec " + shop}, typical, limits, *sandbox);
-}
-
-Judgement judged(const RunReport& run) {
-    return judge(typical, run, DetailsMode::detect, milliseconds(2000));
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using namespace sandbox_acts;  // NOLINT(google-build-using-namespace): the acts' helpers
 
 TEST(Sandbox, AProcessThatLeavesItsSessionHoldingTheOutputIsReportedAndStopped) {
     const RunReport run = run_act("setsid sleep " + marker() + " &");
@@ -283,7 +227,8 @@ TEST(Sandbox, NothingOutlivesTheCheckerKilled) {
 }
 
 // Programs that must still agree: through an interpreter, by a relative path, and built with
-// AddressSanitizer, which reserves far more memory than the limit.
+// AddressSanitizer, which reserves far more memory than the limit. Interpreters take a while to
+// start, and several start at once here: their runs are given more time.
 CheckOptions few_sessions(std::vector<std::string> program) {
     CheckOptions options;
     options.program = std::move(program);
@@ -295,22 +240,92 @@ CheckOptions few_sessions(std::vector<std::string> program) {
     return options;
 }
 
+CheckOptions through_an_interpreter(std::vector<std::string> program) {
+    CheckOptions options = few_sessions(std::move(program));
+    options.sessions = 5;
+    options.limits.timeout = milliseconds(10000);
+    return options;
+}
+
 void expect_all_agree(const CheckOptions& options) {
     RunningGroups groups;
     const SuiteResult suite = run_suite(options, groups, [](std::size_t, std::size_t) {});
     for (const auto* results : {&suite.named, &suite.random}) {
         for (const CheckResult& result : *results) {
-            EXPECT_TRUE(result.judgement.agrees) << options.program.front() << ", " << result.name
-                                                 << ": " << result.judgement.problems.front();
+            EXPECT_TRUE(result.judgement.agrees)
+                << program_text(options.program) << ", " << result.name << ": "
+                << result.judgement.problems.front() << " " << result.run.err;
         }
     }
 }
 
+// A script kept in /tmp, run by the python3 found on PATH.
 TEST(Sandbox, AProgramStartedThroughAnInterpreterAgrees) {
     const fs::path script = fs::temp_directory_path() / ("purrvale-shop-" + marker() + ".py");
     std::ofstream(script) << "import os\nos.execv(\"" << shop << "\", [\"shop\"])\n";
-    expect_all_agree(few_sessions({"python3", script.string()}));
+    expect_all_agree(through_an_interpreter({"python3", script.string()}));
     fs::remove(script);
+}
+
+// A version manager keeps its shims and interpreters under the caller's home: the home is hidden,
+// and the tool's own folder is shown.
+TEST(Sandbox, AnInterpreterThroughAShimInTheCallersHomeAgrees) {
+    const std::string interpreter = "/usr/bin/python3";
+    if (!fs::exists(interpreter)) {
+        GTEST_SKIP() << interpreter << " is not on this machine";
+    }
+    const fs::path home = fs::temp_directory_path() / ("purrvale-home-" + marker());
+    const fs::path shims = home / ".manager" / "shims";
+    fs::create_directories(shims);
+    fs::create_directories(home / ".manager" / "versions");
+    fs::create_symlink(interpreter, home / ".manager" / "versions" / "python3");
+    std::ofstream(shims / "python3")
+        << "#!/bin/sh\nexec \"" << (home / ".manager").string() << "/versions/python3\" \"$@\"\n";
+    fs::permissions(shims / "python3", fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    fs::create_directories(home / "work");
+    const fs::path script = home / "work" / "shop.py";
+    std::ofstream(script) << "import os\nos.execv(\"" << shop << "\", [\"shop\"])\n";
+    const std::string path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): one thread
+    const std::string caller_home = std::getenv("HOME");  // NOLINT(concurrency-mt-unsafe)
+    setenv("PATH", (shims.string() + ":" + path).c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    expect_all_agree(through_an_interpreter({"python3", script.string()}));
+    setenv("PATH", path.c_str(), 1);
+    setenv("HOME", caller_home.c_str(), 1);
+    fs::remove_all(home);
+}
+
+TEST(Sandbox, NodeAndJavaAgree) {
+    const fs::path folder = fs::temp_directory_path() / ("purrvale-runtimes-" + marker());
+    fs::create_directories(folder);
+    const bool node = fs::exists("/usr/bin/node");
+    const bool java = fs::exists("/usr/bin/java") && fs::exists("/usr/bin/javac");
+    if (node) {
+        std::ofstream(folder / "shop.js")
+            << "const run = require('child_process').spawnSync('" << shop
+            << "', [], {stdio: 'inherit'});\nprocess.exit(run.status);\n";
+        expect_all_agree(through_an_interpreter({"node", (folder / "shop.js").string()}));
+    }
+    if (java) {
+        std::ofstream(folder / "Shop.java")
+            << "public class Shop {\n  public static void main(String[] args) throws Exception {\n"
+            << "    System.exit(new ProcessBuilder(\"" << shop
+            << "\").inheritIO().start().waitFor());\n  }\n}\n";
+        RunningGroups groups;
+        const auto host = make_plain_host(groups);
+        RunLimits limits;
+        limits.timeout = milliseconds(120000);
+        const RunReport built = run_with_input(
+            {"javac", "-d", folder.string(), (folder / "Shop.java").string()}, "", limits, *host);
+        ASSERT_EQ(built.end.exit_status, 0) << built.err;
+        expect_all_agree(through_an_interpreter({"java", "-cp", folder.string(), "Shop"}));
+    }
+    fs::remove_all(folder);
+    if (!node || !java) {
+        GTEST_SKIP() << "not on this machine:" << (node ? "" : " node") << (java ? "" : " java");
+    }
 }
 
 TEST(Sandbox, AProgramNamedByARelativePathAgrees) {

@@ -22,8 +22,18 @@ bool details_expected(DetailsMode details, std::string_view output) {
                                           output.compare(0, notice_line.size(), notice_line) == 0);
 }
 
+// A lost run says nothing of the program.
+constexpr const char* sandbox_failed_hint =
+    "The checker lost this run, not the program: run the check again. If it happens again, "
+    "the machine may be short of memory or processes.";
+
 std::vector<std::string> run_problems(const RunReport& run, std::chrono::milliseconds timeout) {
     std::vector<std::string> problems;
+    if (run.end.sandbox_failed) {
+        problems.emplace_back(
+            "The sandbox stopped answering during this run, and what the program did was lost. "
+            "The sandbox was made anew for the runs after it.");
+    }
     const std::string limit = seconds_text(timeout);
     if (run.hung_like_before) {
         problems.push_back("It is still running after its input ended, silent for " +
@@ -112,8 +122,9 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
         judgement.hint =
             "It crashed where its input ended: every read there finds nothing, and "
             "keeps what its target held.";
-    } else if (run.limits.any()) {
+    } else if (run.limits.any() || run.end.sandbox_failed) {
         judgement.problems = run_problems(run, timeout);
+        judgement.hint = run.end.sandbox_failed ? sandbox_failed_hint : "";
     }
     if (judgement.difference) {
         judgement.problems.push_back(
@@ -160,7 +171,9 @@ Judgement judge(std::string_view input, const RunReport& run, DetailsMode detail
         }
     }
     judgement.agrees = judgement.problems.empty();
-    if (!judgement.agrees) {
+    if (run.end.sandbox_failed) {
+        judgement.hint = sandbox_failed_hint;
+    } else if (!judgement.agrees) {
         judgement.hint = hint_for(Failure{judgement.expected, run.out, run, judgement.difference,
                                           judgement.details_on, input});
     }

@@ -12,11 +12,13 @@ namespace purrvale::check {
 // within the shop's output or at its end.
 constexpr std::size_t kept_beyond_expected = std::size_t{64} * 1024;
 constexpr std::size_t kept_errors = std::size_t{64} * 1024;
+// Of the lines where the outputs first differ: ten times what a report shows of one.
+constexpr std::size_t kept_line = std::size_t{4} * 1024;
 
 // Once a run is judged, the checker keeps only what the reports show of it, so that a program
 // writing a megabyte a run does not make a checker of gigabytes: an output that is the shop's
 // byte for byte is the expected one, and is not kept twice.
-void keep_what_reports_show(RunReport& run, const Judgement& judgement);
+void keep_what_reports_show(RunReport& run, Judgement& judgement);
 
 // The output as it was written, or as much of it as was kept.
 const std::string& output_of(const RunReport& run, const Judgement& judgement);

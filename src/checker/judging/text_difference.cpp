@@ -114,7 +114,7 @@ std::string byte_escape(unsigned char byte) {
     return {'\\', 'x', hex[byte >> 4U], hex[byte & 0xfU]};
 }
 
-std::string visible(std::string_view text) {
+std::string visible(std::string_view text, std::size_t left_out) {
     std::string shown = "\"";
     for (const char c : text.substr(0, most_shown_bytes)) {
         const auto byte = static_cast<unsigned char>(c);
@@ -143,8 +143,9 @@ std::string visible(std::string_view text) {
         }
     }
     shown += '"';
-    if (text.size() > most_shown_bytes) {
-        shown += " and " + std::to_string(text.size() - most_shown_bytes) + " bytes more";
+    const std::size_t more = (text.size() - std::min(text.size(), most_shown_bytes)) + left_out;
+    if (more != 0) {
+        shown += " and " + std::to_string(more) + " bytes more";
     }
     return shown;
 }

@@ -16,6 +16,9 @@ struct Difference {
     std::size_t column = 1;
     std::string expected_line;
     std::string actual_line;
+    // Bytes of each line past what is kept of it, once the run is judged.
+    std::size_t expected_line_left_out = 0;
+    std::size_t actual_line_left_out = 0;
 };
 
 std::optional<Difference> first_difference(std::string_view expected, std::string_view actual);
@@ -31,7 +34,8 @@ std::string byte_escape(unsigned char byte);
 // The text in double quotes, every character that is not plain printable ASCII shown as an
 // escape ("\n", "\r", "\t", "\x1b"), so a missing line end, a trailing blank or CR LF shows.
 // Past `most_shown_bytes` it is cut, and the bytes left out are counted: "..." and 20 bytes more.
-std::string visible(std::string_view text);
+// `left_out` bytes of the text are not in it any more, and are counted with the rest.
+std::string visible(std::string_view text, std::size_t left_out = 0);
 
 // The text's lines, each with its line end; a last line without one is kept too.
 std::vector<std::string> split_lines(std::string_view text);

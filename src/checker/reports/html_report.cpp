@@ -123,8 +123,10 @@ void write_difference(std::ostream& out, const CheckResult& result) {
     out << "<h4>First difference: line " << difference.line << ", column " << difference.column
         << "</h4>\n<table class=\"first-difference\">"
         << "<tr><th>expected</th><td class=\"line\">"
-        << html_line(difference.expected_line, expected) << "</td></tr>"
-        << "<tr><th>actual</th><td class=\"line\">" << html_line(difference.actual_line, actual)
+        << html_line(difference.expected_line, expected, difference.expected_line_left_out)
+        << "</td></tr>"
+        << "<tr><th>actual</th><td class=\"line\">"
+        << html_line(difference.actual_line, actual, difference.actual_line_left_out)
         << "</td></tr></table>\n"
         << "<h4>Around it, side by side</h4>\n<p class=\"legend\">" << html_line_legend
         << "</p>\n<table class=\"side-by-side\">"

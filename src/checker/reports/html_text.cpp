@@ -43,7 +43,8 @@ std::string byte_html(char c, bool trailing) {
 
 }  // namespace
 
-std::string html_line(std::string_view whole_line, std::optional<Marked> marked) {
+std::string html_line(std::string_view whole_line, std::optional<Marked> marked,
+                      std::size_t left_out) {
     const std::string_view line = whole_line.substr(0, most_shown_bytes);
     if (marked) {
         marked = Marked{std::min(marked->begin, line.size()), std::min(marked->end, line.size())};
@@ -61,8 +62,8 @@ std::string html_line(std::string_view whole_line, std::optional<Marked> marked)
             html += byte_html(line[at], at >= content_end);
         }
     }
-    if (whole_line.size() > line.size()) {
-        html += "<i>... and " + std::to_string(whole_line.size() - line.size()) + " bytes more</i>";
+    if (const std::size_t more = whole_line.size() - line.size() + left_out; more != 0) {
+        html += "<i>... and " + std::to_string(more) + " bytes more</i>";
     } else if (line.empty() || line.back() != '\n') {
         html += invisible("∅");
     }

@@ -31,7 +31,9 @@ json limits_json(const RunReport& run) {
 // difference is, and more. The bytes left out are counted.
 constexpr std::size_t most_output = std::size_t{64} * 1024;
 
-std::string shown_part(const std::string& text) { return text.substr(0, most_output); }
+std::string shown_part(const std::string& text) {
+    return text.substr(0, most_output);
+}
 
 std::size_t left_out(const std::string& text, std::size_t already_left_out) {
     return already_left_out + (text.size() > most_output ? text.size() - most_output : 0);
@@ -63,10 +65,12 @@ json check_json(const CheckResult& result) {
         check["signal"] = *result.run.end.signal;
     }
     if (judgement.difference) {
-        check["difference"] = {{"line", judgement.difference->line},
-                               {"column", judgement.difference->column},
-                               {"expected_line", judgement.difference->expected_line},
-                               {"actual_line", judgement.difference->actual_line}};
+        check["difference"] = {
+            {"line", judgement.difference->line},
+            {"column", judgement.difference->column},
+            {"expected_line", judgement.difference->expected_line},
+            {"actual_line", judgement.difference->actual_line},
+            {"actual_line_bytes_left_out", judgement.difference->actual_line_left_out}};
     }
     return check;
 }
@@ -127,7 +131,8 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     bool first = true;
     for (const auto* results : {&suite.named, &suite.random}) {
         for (const CheckResult& result : *results) {
-            out << (first ? "\n" : ",\n") << inner << "  " << indented(check_json(result), indent + 4);
+            out << (first ? "\n" : ",\n") << inner << "  "
+                << indented(check_json(result), indent + 4);
             first = false;
         }
     }
@@ -157,8 +162,9 @@ bool write_class_json(const std::string& path, const std::vector<ProgramResult>&
         const ProgramResult& result = results[i];
         CheckOptions one = options;
         one.program = result.program;
-        file << (i == 0 ? "\n" : ",\n") << "    {\n      \"program\": "
-             << indented(result.program, 6) << ",\n      \"report\": ";
+        file << (i == 0 ? "\n" : ",\n")
+             << "    {\n      \"program\": " << indented(result.program, 6)
+             << ",\n      \"report\": ";
         if (result.suite) {
             write_report(file, *result.suite, one, 6);
         } else {
@@ -167,8 +173,8 @@ bool write_class_json(const std::string& path, const std::vector<ProgramResult>&
         file << ",\n      \"seconds\": "
              << json(static_cast<double>(result.took.count()) / 1000.0).dump()
              << ",\n      \"start_error\": "
-             << (result.suite ? json(nullptr) : json(result.start_error)).dump(
-                    -1, ' ', false, json::error_handler_t::replace)
+             << (result.suite ? json(nullptr) : json(result.start_error))
+                    .dump(-1, ' ', false, json::error_handler_t::replace)
              << "\n    }";
     }
     file << (results.empty() ? "]" : "\n  ]") << ",\n  \"seed\": " << json(options.seed).dump()

@@ -29,8 +29,8 @@ std::size_t character_length(std::string_view text, std::size_t at) {
         }
     }
     const bool c1_control = lead == 0xc2 && byte(at + 1) <= 0x9f;
-    const bool overlong = (lead == 0xe0 && byte(at + 1) < 0xa0) ||
-                          (lead == 0xf0 && byte(at + 1) < 0x90);
+    const bool overlong =
+        (lead == 0xe0 && byte(at + 1) < 0xa0) || (lead == 0xf0 && byte(at + 1) < 0x90);
     const bool beyond = (lead == 0xed && byte(at + 1) >= 0xa0) ||  // surrogates
                         (lead == 0xf4 && byte(at + 1) >= 0x90);
     return c1_control || overlong || beyond ? 0 : length;

@@ -55,8 +55,10 @@ void write_failure(std::ostream& out, const CheckResult& result, const Painter& 
         const Difference& difference = *judgement.difference;
         out << "  first difference, line " << difference.line << ", column " << difference.column
             << ":\n"
-            << "    expected: " << visible(difference.expected_line) << '\n'
-            << "    actual:   " << visible(difference.actual_line) << '\n'
+            << "    expected: "
+            << visible(difference.expected_line, difference.expected_line_left_out) << '\n'
+            << "    actual:   " << visible(difference.actual_line, difference.actual_line_left_out)
+            << '\n'
             << "  around it (- expected, + actual):\n";
         for (const std::string& line :
              context_diff(judgement.expected, result.run.out, difference)) {
@@ -83,12 +85,11 @@ std::string sandbox_text(const SandboxSettings& sandbox) {
         return "Sandbox: none. The programs ran with your own rights: they could read and write "
                "your files, use the network and start processes without limit.";
     }
-    return "Sandbox: each run has no network, sees only the system's folders, this folder and "
-           "the program's, read-only, runs as a user of its own, and may use " +
+    return "Sandbox: each run has no network, sees only the system's folders, this folder and the "
+           "program's, read-only, never runs as root, and may use " +
            std::to_string(sandbox.memory_mib) + " MiB of memory and " +
-           std::to_string(sandbox.processes) +
-           " processes (watched every 5 ms; descriptors, files and processes held by the "
-           "kernel).";
+           std::to_string(sandbox.processes) + " processes (" +
+           (limits_held_by_kernel(sandbox) ? "held by the kernel" : "watched every 5 ms") + ").";
 }
 
 void write_report(std::ostream& out, const SuiteResult& suite, const CheckOptions& options,

@@ -2,9 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -151,9 +150,9 @@ std::unique_ptr<ControlGroup> ControlGroup::make(std::size_t memory_bytes, unsig
         group->process_events_ = open_file(folder / "pids.events", O_RDONLY);
     } else {
         const auto v1 = [&](const char* controller) {
-            const auto found = std::find_if(
-                hierarchies.begin(), hierarchies.end(),
-                [&](const Hierarchy& h) { return h.controllers == controller; });
+            const auto found =
+                std::find_if(hierarchies.begin(), hierarchies.end(),
+                             [&](const Hierarchy& h) { return h.controllers == controller; });
             return found == hierarchies.end() ? fs::path() : found->folder / name;
         };
         const fs::path memory_folder = v1("memory");
@@ -170,9 +169,9 @@ std::unique_ptr<ControlGroup> ControlGroup::make(std::size_t memory_bytes, unsig
         group->memory_events_ = open_file(memory_folder / "memory.oom_control", O_RDONLY);
         group->process_events_ = open_file(process_folder / "pids.events", O_RDONLY);
     }
-    const bool opened = std::all_of(group->join_.begin(), group->join_.end(),
-                                    [](int file) { return file >= 0; }) &&
-                        group->memory_events_ >= 0 && group->process_events_ >= 0;
+    const bool opened =
+        std::all_of(group->join_.begin(), group->join_.end(), [](int file) { return file >= 0; }) &&
+        group->memory_events_ >= 0 && group->process_events_ >= 0;
     return opened ? std::move(group) : nullptr;
 }
 
@@ -189,8 +188,7 @@ ControlGroup::~ControlGroup() {
     }
     // A group can go once the last of its processes has been reaped, which may take a moment.
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-        for (int tries = 0; rmdir(folder->c_str()) != 0 && errno == EBUSY && tries < 200;
-             ++tries) {
+        for (int tries = 0; rmdir(folder->c_str()) != 0 && errno == EBUSY && tries < 200; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }

@@ -59,6 +59,7 @@ struct SandboxSettings {
     std::vector<std::vector<std::string>> classmates;  // programs whose files it must not see
     // How long the sandbox may take to answer before it is taken as lost and made anew.
     std::chrono::milliseconds answer_limit{15000};
+    bool control_group = true;  // the kernel holds the limits where the caller may let it
 };
 
 // The ends of the pipes that become the program's standard input, output and error.
@@ -108,6 +109,10 @@ std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups);
 
 // Programs run in a sandbox of their own: see sandbox_linux.cpp. Throws SandboxUnavailable.
 std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings);
+
+// Whether the kernel holds a sandbox's memory and processes here (a control group), or the
+// sandbox watches them, every 5 ms.
+bool limits_held_by_kernel(const SandboxSettings& settings);
 
 // The host that `settings` ask for.
 std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, RunningGroups& groups);

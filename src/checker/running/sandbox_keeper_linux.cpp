@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <pthread.h>
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <linux/keyctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -48,7 +48,7 @@ namespace {
 constexpr std::uint64_t mount_attribute_read_only = 0x1;   // MOUNT_ATTR_RDONLY
 constexpr std::uint64_t mount_attribute_no_setuid = 0x2;   // MOUNT_ATTR_NOSUID
 constexpr std::uint64_t mount_attribute_no_devices = 0x4;  // MOUNT_ATTR_NODEV
-constexpr unsigned at_recursive = 0x8000;                 // AT_RECURSIVE
+constexpr unsigned at_recursive = 0x8000;                  // AT_RECURSIVE
 constexpr rlim_t largest_file = rlim_t{largest_file_mib} << 20U;
 // How often the keeper looks at a run's memory and processes.
 constexpr int look_interval_ms = 5;
@@ -224,9 +224,10 @@ bool clear_folder(int directory, int depth, bool& largest_file_seen) {
 // the run, and locks are seen by other sandboxes. io_uring can do all of that, and system calls
 // of other architectures pass no filter. The shop needs none of these.
 constexpr std::array<long, 12> calls_refused{
-    SYS_io_uring_setup, SYS_io_uring_enter, SYS_io_uring_register, SYS_socketpair,
-    SYS_memfd_create,   SYS_shmget,         SYS_msgget,            SYS_semget,
-    SYS_mq_open,        SYS_add_key,        SYS_request_key,       SYS_keyctl};
+    SYS_io_uring_setup, SYS_io_uring_enter, SYS_io_uring_register,
+    SYS_socketpair,     SYS_memfd_create,   SYS_shmget,
+    SYS_msgget,         SYS_semget,         SYS_mq_open,
+    SYS_add_key,        SYS_request_key,    SYS_keyctl};
 constexpr std::array<std::uint32_t, 3> socket_families_allowed{AF_INET, AF_INET6, AF_NETLINK};
 constexpr std::array<std::uint32_t, 6> lock_commands{F_GETLK,     F_SETLK,     F_SETLKW,
                                                      F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW};
@@ -241,9 +242,9 @@ bool refuse_what_no_program_needs() {
 #endif
     constexpr std::uint32_t x32_calls = 0x40000000;
     // The answers, at the end of the program in this order.
-    constexpr std::array<std::uint32_t, 4> answers{
-        SECCOMP_RET_ERRNO | EACCES, SECCOMP_RET_ALLOW, SECCOMP_RET_ERRNO | ENOSYS,
-        SECCOMP_RET_ERRNO | ENOLCK};
+    constexpr std::array<std::uint32_t, 4> answers{SECCOMP_RET_ERRNO | EACCES, SECCOMP_RET_ALLOW,
+                                                   SECCOMP_RET_ERRNO | ENOSYS,
+                                                   SECCOMP_RET_ERRNO | ENOLCK};
     enum Answer : std::size_t { refuse, allow, missing, no_locks };
     std::array<sock_filter, 6 + calls_refused.size() + 1 + 3 + lock_commands.size() + 2 +
                                 socket_families_allowed.size() + 1 + answers.size()>
@@ -254,7 +255,9 @@ bool refuse_what_no_program_needs() {
     const auto to = [&](Answer answer) {
         return static_cast<unsigned char>(program.size() - answers.size() + answer - (at + 1));
     };
-    const auto load = [&](std::uint32_t offset) { add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); };
+    const auto load = [&](std::uint32_t offset) {
+        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset));
+    };
     const auto jump_if = [&](std::uint32_t value, unsigned char to_true, unsigned char to_false) {
         add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, to_true, to_false));
     };
@@ -356,8 +359,7 @@ int launch(void* data) {
         setsid() >= 0 && unshare(CLONE_NEWIPC) == 0 &&
         (!plan.change_user ||
          (syscall(SYS_setgroups, 0, nullptr) == 0 &&
-          syscall(SYS_setresgid, plan.program_group, plan.program_group, plan.program_group) ==
-              0 &&
+          syscall(SYS_setresgid, plan.program_group, plan.program_group, plan.program_group) == 0 &&
           syscall(SYS_setresuid, plan.program_user, plan.program_user, plan.program_user) == 0));
     work.error = ready ? exec_on_path(work.argv, plan) : errno;
     _exit(127);
@@ -385,8 +387,8 @@ pid_t start_program(char* const* argv, const std::array<int, 3>& streams, Keeper
                          plan.spawn_stack.data() + plan.spawn_stack.size()) &
                      ~(stack_alignment - 1);
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the stack's top, as clone takes it
-    const pid_t pid = clone(launch, reinterpret_cast<void*>(top), CLONE_VM | CLONE_VFORK | SIGCHLD,
-                            &work);
+    const pid_t pid =
+        clone(launch, reinterpret_cast<void*>(top), CLONE_VM | CLONE_VFORK | SIGCHLD, &work);
     error = pid < 0 ? errno : work.error;
     for (std::size_t i = 0; i < streams.size(); ++i) {
         close(first_stream + static_cast<int>(i));
@@ -629,8 +631,7 @@ bool take_step(const MountStep& step) {
             return mount("tmpfs", path, "tmpfs", hidden_flags, "size=4k,mode=0555") == 0;
         case MountStep::Kind::hide_file:
             return mount(source, path, nullptr, MS_BIND, nullptr) == 0 &&
-                   mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | hidden_flags, nullptr) ==
-                       0;
+                   mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | hidden_flags, nullptr) == 0;
         case MountStep::Kind::proc:
             // Processes the program may not look into are not listed: the keeper's command line
             // is the checker's, with every classmate's on it.
@@ -790,8 +791,9 @@ void make_root(const KeeperPlan& plan) {
     bool mapped = false;
     if (plan.change_user) {
         int status = 1;
-        mapped = mapper > 0 && write(made[1], "m", 1) == 1 && waitpid(mapper, &status, 0) == mapper &&
-                 WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        mapped = mapper > 0 && write(made[1], "m", 1) == 1 &&
+                 waitpid(mapper, &status, 0) == mapper && WIFEXITED(status) &&
+                 WEXITSTATUS(status) == 0;
     } else {
         mapped = (!plan.deny_setgroups || write_file("/proc/self/setgroups", "deny")) &&
                  write_file("/proc/self/uid_map", plan.uid_map) &&

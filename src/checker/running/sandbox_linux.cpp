@@ -176,7 +176,9 @@ private:
                              ",gid=" + std::to_string(plan_.program_group);
         plan_.spawn_stack.resize(spawn_stack_size);
         // The kernel holds memory and processes where the caller may make a control group.
-        group_ = ControlGroup::make(plan_.memory_bytes, plan_.processes);
+        if (settings_.control_group) {
+            group_ = ControlGroup::make(plan_.memory_bytes, plan_.processes);
+        }
         if (group_) {
             std::copy(group_->join_files().begin(), group_->join_files().end(),
                       plan_.group_join.begin());
@@ -279,8 +281,9 @@ private:
         const FolderView view = folders_to_show(request);
         plan_.steps = root_steps(view, plan_.root);
         const std::string working = std::filesystem::canonical(request.working_folder, error);
-        const bool shown = std::any_of(view.shown.begin(), view.shown.end(),
-                                       [&](const auto& folder) { return is_within(working, folder); });
+        const bool shown =
+            std::any_of(view.shown.begin(), view.shown.end(),
+                        [&](const auto& folder) { return is_within(working, folder); });
         plan_.working_folder = shown && !error ? working : "/";
     }
 
@@ -399,6 +402,10 @@ private:
 
 std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings) {
     return std::make_unique<LinuxSandbox>(settings);
+}
+
+bool limits_held_by_kernel(const SandboxSettings& settings) {
+    return settings.control_group && control_groups_available();
 }
 
 }  // namespace purrvale::check

@@ -7,4 +7,8 @@ std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& /*settings*/) {
     throw SandboxUnavailable("this system has no namespaces to make a sandbox with");
 }
 
+bool limits_held_by_kernel(const SandboxSettings& /*settings*/) {
+    return false;
+}
+
 }  // namespace purrvale::check

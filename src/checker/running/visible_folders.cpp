@@ -12,9 +12,8 @@ namespace fs = std::filesystem;
 
 // Programs need the system's libraries, interpreters and settings; none of them is private.
 const std::vector<std::string>& system_folders() {
-    static const std::vector<std::string> folders{"/usr",   "/bin",   "/sbin",   "/lib",
-                                                  "/lib32", "/lib64", "/libx32", "/etc",
-                                                  "/opt"};
+    static const std::vector<std::string> folders{"/usr",   "/bin",    "/sbin", "/lib", "/lib32",
+                                                  "/lib64", "/libx32", "/etc",  "/opt"};
     return folders;
 }
 
@@ -146,9 +145,8 @@ void hide_home_secrets(const std::string& home, const std::vector<std::string>& 
             continue;
         }
         // A link is covered where it leads, if that is shown at all.
-        const std::string path = entry.is_symlink(error)
-                                     ? canonical_or_empty(entry.path().string())
-                                     : entry.path().string();
+        const std::string path = entry.is_symlink(error) ? canonical_or_empty(entry.path().string())
+                                                         : entry.path().string();
         if (!path.empty() && within_any(path, shown) && !holds_any(path, needed)) {
             view.hidden.push_back({path, is_folder(path)});
         }
@@ -208,30 +206,28 @@ FolderView folders_to_show(const ViewRequest& request) {
         }
     }
     for (const std::string& folder : needed) {
-        const bool inside_another = std::any_of(needed.begin(), needed.end(), [&](const auto& other) {
-            return other != folder && is_within(folder, other);
-        });
+        const bool inside_another = std::any_of(
+            needed.begin(), needed.end(),
+            [&](const auto& other) { return other != folder && is_within(folder, other); });
         if (!inside_another) {
             view.shown.push_back(folder);
         }
     }
     std::sort(view.shown.begin(), view.shown.end());
     // A link inside a shown folder is there already.
-    view.links.erase(std::remove_if(view.links.begin(), view.links.end(),
-                                    [&](const ShownLink& link) {
-                                        return within_any(link.path, view.shown);
-                                    }),
-                     view.links.end());
+    view.links.erase(
+        std::remove_if(view.links.begin(), view.links.end(),
+                       [&](const ShownLink& link) { return within_any(link.path, view.shown); }),
+        view.links.end());
     hide_home_secrets(canonical_or_empty(request.home), needed, view.shown, view);
     for (const std::vector<std::string>& classmate : request.classmates) {
         hide_classmate(classmate, request, needed, view.shown, view);
     }
     // What every program needs is never hidden, whoever else uses it.
-    view.hidden.erase(std::remove_if(view.hidden.begin(), view.hidden.end(),
-                                     [&](const HiddenPath& hidden) {
-                                         return within_any(hidden.path, shared);
-                                     }),
-                      view.hidden.end());
+    view.hidden.erase(
+        std::remove_if(view.hidden.begin(), view.hidden.end(),
+                       [&](const HiddenPath& hidden) { return within_any(hidden.path, shared); }),
+        view.hidden.end());
     return view;
 }
 
