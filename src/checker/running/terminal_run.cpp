@@ -1,5 +1,6 @@
 #include "checker/running/terminal_run.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "checker/judging/judgement.hpp"
@@ -10,8 +11,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// How long the screen may take to show what the shop writes before a read.
-constexpr milliseconds screen_patience{2000};
+// How long the screen may take to show what the shop writes before a read, at least; a longer
+// --timeout, given for a program slow to start, makes it longer too.
+constexpr milliseconds least_screen_patience{2000};
 // How long a screen that shows it is watched for more, before the next line is typed: more
 // would be written before that line was read.
 constexpr milliseconds quiet{60};
@@ -37,6 +39,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
                             const ShopScreens& shop, const RunLimits& limits, ProgramHost& host) {
     TerminalRun watched;
     watched.run.input_size = check.input().size();
+    const milliseconds screen_patience = std::max(least_screen_patience, limits.timeout);
     ChildProcess child(argv, host, limits.output_cap, Streams::terminal);
     const ExpectedScreens* screens = shop.mode == DetailsMode::on    ? &shop.details_on
                                      : shop.mode == DetailsMode::off ? &shop.details_off
