@@ -347,11 +347,12 @@ int launch(void* data) {
             _exit(127);
         }
     }
-    for (const int group : plan.group_join) {
-        if (group >= 0 && write(group, "0", 1) != 1) {
-            work.error = errno;
-            _exit(127);
-        }
+    // Where the memory runs out, the kernel stops one of the program's processes, not the keeper:
+    // a root caller's programs may say so. Without root the write may be refused, and the kernel
+    // takes the largest process, which the keeper seldom is.
+    const int killable = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (killable >= 0 && write(killable, "1000", 4) == 4) {
+        close(killable);
     }
     // Only the three streams: not the keeper's socket, not /proc, nothing else of the keeper's.
     syscall(SYS_close_range, 3U, ~0U, 0U);
@@ -801,6 +802,14 @@ void make_root(const KeeperPlan& plan) {
     }
     if (!mapped) {
         unavailable(plan.socket, "mapping the user into the namespace");
+    }
+    // The keeper and every program it starts are in the control group from their start, so no
+    // run has to join it.
+    for (int& group : plan.group_join) {
+        if (group >= 0 && (write(group, "0", 1) != 1 || close(group) != 0)) {
+            unavailable(plan.socket, "joining the control group");
+        }
+        group = -1;
     }
     const pid_t keeper = fork();
     if (keeper == 0) {

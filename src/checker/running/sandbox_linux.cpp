@@ -177,7 +177,7 @@ private:
         plan_.spawn_stack.resize(spawn_stack_size);
         // The kernel holds memory and processes where the caller may make a control group.
         if (settings_.control_group) {
-            group_ = ControlGroup::make(plan_.memory_bytes, plan_.processes);
+            group_ = ControlGroup::make(plan_.memory_bytes, plan_.processes + sandbox_processes);
         }
         if (group_) {
             std::copy(group_->join_files().begin(), group_->join_files().end(),

@@ -77,7 +77,7 @@ struct KeeperPlan {
     unsigned processes = 0;
     std::size_t memory_bytes = 0;
     // Where the kernel holds the limits: a control group's files, or none (-1), where the keeper
-    // watches them in /proc instead.
+    // watches them in /proc instead. The relay joins the group, and all its children are in it.
     std::array<int, 2> group_join{-1, -1};
     int memory_events = -1;
     int process_events = -1;
