@@ -1,7 +1,8 @@
 // The checker reads whatever a candidate program writes: any output, weighed against the shop's
 // for any input, must give a report without crashing. The fuzz input is split at its first zero
 // byte into what was typed and what the program wrote. The page's rows of that output must mark
-// only bytes of their lines, and hold no markup but the page's own.
+// only bytes of their lines, and hold no markup but the page's own. The whole input, taken as a
+// program's name, must be shown with no control character left in it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
 #include "checker/reports/html_text.hpp"
+#include "checker/reports/shown_name.hpp"
 #include "checker/reports/side_by_side.hpp"
 
 namespace {
@@ -42,6 +44,15 @@ void check_line(const std::optional<purrvale::check::SideLine>& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string name = purrvale::check::shown_name(bytes);
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(name[at]);
+        const bool c1_control = byte == 0xc2 && at + 1 < name.size() &&
+                                static_cast<unsigned char>(name[at + 1]) <= 0x9f;
+        if (byte < 0x20 || byte == 0x7f || c1_control) {
+            __builtin_trap();
+        }
+    }
     const std::size_t split = bytes.find('\0');
     const std::string_view typed = bytes.substr(0, split);
     purrvale::check::RunReport run;

@@ -136,11 +136,14 @@ TEST(SandboxBoundary, TheCallersKeysAreOutOfReach) {
 }
 
 // With the kernel holding the limit, memory a run holds in its files, pipes and processes
-// together stops it; watched, only its resident memory can, and the rest is bounded by the
-// limits on files and descriptors.
+// together stops it.
 TEST(SandboxBoundary, MemoryInPipesAndFilesCountsWhereTheKernelHoldsTheLimit) {
     SandboxSettings small;
     small.memory_mib = 64;
+    if (!limits_held_by_kernel(small)) {
+        GTEST_SKIP() << "no control group may be made here: the limits are watched, as "
+                        "WatchedMemoryStopsTheRunAndTheRestIsBounded tests";
+    }
     const std::string pipes = python(
         "import os, fcntl\nkept = []\nfor i in range(100):\n r, w = os.pipe()\n"
         " fcntl.fcntl(w, 1031, 1 << 20)\n os.set_blocking(w, False)\n"
@@ -149,20 +152,28 @@ TEST(SandboxBoundary, MemoryInPipesAndFilesCountsWhereTheKernelHoldsTheLimit) {
     const std::string files =
         "head -c 60M /dev/zero >\"$HOME/big\"; " +
         python("b = bytearray(40 << 20)\nfor i in range(0, len(b), 4096):\n b[i] = 1");
-    if (!limits_held_by_kernel(small)) {
-        GTEST_SKIP() << "no control group may be made here: the limits are watched";
-    }
     for (const std::string& act : {pipes, files}) {
         const RunReport run = run_act(act, small);
         EXPECT_EQ(run.limits.memory_mib, 64U) << act << ": " << run.err;
         EXPECT_FALSE(judged(run).agrees);
     }
-    SandboxSettings watched = small;
+}
+
+// Watched, resident memory stops a run, and what is not resident is bounded by the home's size
+// and the descriptors a program may hold.
+TEST(SandboxBoundary, WatchedMemoryStopsTheRunAndTheRestIsBounded) {
+    SandboxSettings watched;
+    watched.memory_mib = 64;
     watched.control_group = false;
     const RunReport resident = run_act(
         python("b = bytearray(200 << 20)\nfor i in range(0, len(b), 4096):\n b[i] = 1"), watched);
     EXPECT_EQ(resident.limits.memory_mib, 64U) << resident.err;
-    const RunReport descriptors = run_act("[ \"$(ulimit -n)\" = 256 ] || ulimit -n >&2", watched);
+    const RunReport descriptors = run_act(
+        "[ \"$(ulimit -n)\" = " + std::to_string(most_descriptors) + " ] || ulimit -n >&2\n" +
+            "head -c 40M /dev/zero >\"$HOME/a\"; head -c 40M /dev/zero 2>/dev/null >\"$HOME/b\"\n" +
+            "[ \"$(du -sm \"$HOME\" | cut -f1)\" -le " + std::to_string(largest_file_mib) +
+            " ] || echo home-too-large >&2\nrm -f \"$HOME/a\" \"$HOME/b\"",
+        watched);
     EXPECT_TRUE(judged(descriptors).agrees) << descriptors.err;
 }
 
@@ -268,7 +279,10 @@ TEST(SandboxBoundary, TheCheckerStaysSmallWhateverAProgramWrites) {
     ASSERT_EQ(wait4(checker, &status, 0, &usage), checker);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     constexpr long most_kib = 64 * 1024;
+    // Under AddressSanitizer the checker holds freed memory in a quarantine of hundreds of MiB.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(usage.ru_maxrss, most_kib) << "KiB resident at most";
+#endif
 
     const auto report = nlohmann::json::parse(read_file(json_file));
     ASSERT_EQ(report["checks"].size(), report["summary"]["named_failed"].get<std::size_t>() +

@@ -1,7 +1,6 @@
 #include "checker/running/control_group_linux.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,12 +54,14 @@ std::vector<Hierarchy> own_groups() {
         for (std::string word; fields >> word;) {
             words.push_back(word);
         }
-        const auto dash = std::find(words.begin(), words.end(), "-");
-        if (dash == words.end() || words.size() < 5 || std::distance(dash, words.end()) < 4) {
+        // After the "-": the file system's type, its source, and its options.
+        const auto dash =
+            static_cast<std::size_t>(std::find(words.begin(), words.end(), "-") - words.begin());
+        if (words.size() < 5 || dash + 3 >= words.size()) {
             continue;
         }
-        const std::string& type = *(dash + 1);
-        const std::string& options = *(dash + 3);
+        const std::string& type = words[dash + 1];
+        const std::string& options = words[dash + 3];
         if (type == "cgroup2") {
             mounts.emplace_back("", words[4]);
         } else if (type == "cgroup") {

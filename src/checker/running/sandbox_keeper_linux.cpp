@@ -340,7 +340,7 @@ int launch(void* data) {
     }
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
     for (int stream = 0; stream < 3; ++stream) {
         if (dup2(first_stream + stream, stream) != stream) {
             work.error = errno;
@@ -383,13 +383,9 @@ pid_t start_program(char* const* argv, const std::array<int, 3>& streams, Keeper
     Launch work;
     work.argv = argv;
     work.plan = &plan;
-    constexpr std::uintptr_t stack_alignment = 16;
-    const auto top = reinterpret_cast<std::uintptr_t>(  // NOLINT: the stack's top, aligned
-                         plan.spawn_stack.data() + plan.spawn_stack.size()) &
-                     ~(stack_alignment - 1);
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the stack's top, as clone takes it
-    const pid_t pid =
-        clone(launch, reinterpret_cast<void*>(top), CLONE_VM | CLONE_VFORK | SIGCHLD, &work);
+    // The stack grows down from its end, which its elements keep aligned as clone needs.
+    void* top = plan.spawn_stack.data() + plan.spawn_stack.size();
+    const pid_t pid = clone(launch, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &work);
     error = pid < 0 ? errno : work.error;
     for (std::size_t i = 0; i < streams.size(); ++i) {
         close(first_stream + static_cast<int>(i));
@@ -662,9 +658,9 @@ void make_root(const KeeperPlan& plan) {
     for (const MountStep& step : plan.steps) {
         if (!take_step(step)) {
             std::array<char, 80> what{};
-            std::snprintf(what.data(), what.size(), "showing %s",
-                          step.path.c_str() + plan.root.size());
-            unavailable(plan.socket, what.data());
+            const bool named = std::snprintf(what.data(), what.size(), "showing %s",
+                                             step.path.c_str() + plan.root.size()) > 0;
+            unavailable(plan.socket, named ? what.data() : "showing a folder");
         }
     }
     if (chdir(plan.root.c_str()) != 0 || syscall(SYS_pivot_root, ".", ".") != 0 ||
@@ -732,17 +728,21 @@ void make_root(const KeeperPlan& plan) {
 // then writes its user and group maps.
 [[noreturn]] void map_from_outside(const KeeperPlan& plan, int made) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const pid_t relay = getppid();
+    const pid_t relay_process = getppid();
     char signal = 0;
     if (read(made, &signal, 1) != 1) {
         _exit(1);
     }
     std::array<char, 64> uid_map{};
     std::array<char, 64> gid_map{};
-    std::snprintf(uid_map.data(), uid_map.size(), "/proc/%d/uid_map", static_cast<int>(relay));
-    std::snprintf(gid_map.data(), gid_map.size(), "/proc/%d/gid_map", static_cast<int>(relay));
-    _exit(write_file(uid_map.data(), plan.uid_map) && write_file(gid_map.data(), plan.gid_map) ? 0
-                                                                                               : 1);
+    const bool named = std::snprintf(uid_map.data(), uid_map.size(), "/proc/%d/uid_map",
+                                     static_cast<int>(relay_process)) > 0 &&
+                       std::snprintf(gid_map.data(), gid_map.size(), "/proc/%d/gid_map",
+                                     static_cast<int>(relay_process)) > 0;
+    _exit(named && write_file(uid_map.data(), plan.uid_map) &&
+                  write_file(gid_map.data(), plan.gid_map)
+              ? 0
+              : 1);
 }
 
 }  // namespace
@@ -754,8 +754,8 @@ void make_root(const KeeperPlan& plan) {
     }
     // Only the socket and the control group's files stay open: no pipe of another run, no
     // terminal of the caller.
-    std::array<int*, 5> kept{&plan.socket, &plan.group_join[0], &plan.group_join[1],
-                             &plan.memory_events, &plan.process_events};
+    const std::array<int*, 5> kept{&plan.socket, plan.group_join.data(), plan.group_join.data() + 1,
+                                   &plan.memory_events, &plan.process_events};
     constexpr int out_of_the_way = 64;
     int next = 3;
     for (int* descriptor : kept) {

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checker/running/child_process.hpp"
@@ -54,7 +55,7 @@ std::string one_to_one(unsigned id) {
 
 class LinuxSandbox final : public ProgramHost {
 public:
-    explicit LinuxSandbox(const SandboxSettings& settings) : settings_(settings) { open(); }
+    explicit LinuxSandbox(SandboxSettings settings) : settings_(std::move(settings)) { open(); }
     LinuxSandbox(const LinuxSandbox&) = delete;
     LinuxSandbox& operator=(const LinuxSandbox&) = delete;
     LinuxSandbox(LinuxSandbox&&) = delete;
@@ -174,7 +175,7 @@ private:
         plan_.home_options = "mode=0700,size=" + std::to_string(largest_file_mib) +
                              "m,uid=" + std::to_string(plan_.program_user) +
                              ",gid=" + std::to_string(plan_.program_group);
-        plan_.spawn_stack.resize(spawn_stack_size);
+        plan_.spawn_stack.resize(spawn_stack_size / sizeof(std::max_align_t));
         // The kernel holds memory and processes where the caller may make a control group.
         if (settings_.control_group) {
             group_ = ControlGroup::make(plan_.memory_bytes, plan_.processes + sandbox_processes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 namespace purrvale::check::sandbox {
@@ -54,12 +55,12 @@ std::vector<MountStep> root_steps(const FolderView& view, const std::string& roo
         add_way_to(link.path);
     }
     std::vector<MountStep> steps;
-    for (const std::string& folder : folders) {
-        if (!within_any(folder, own) &&
-            std::none_of(shown.begin(), shown.end(), [&](const std::string& other) {
-                return folder != other && is_within(folder, other);
+    for (const std::string& path : folders) {
+        if (!within_any(path, own) &&
+            std::none_of(shown.begin(), shown.end(), [&](const std::string& folder) {
+                return path != folder && is_within(path, folder);
             })) {
-            steps.push_back({Kind::folder, root + folder, {}});
+            steps.push_back({Kind::folder, root + path, {}});
         }
     }
     for (const ShownLink& link : view.links) {
@@ -67,27 +68,30 @@ std::vector<MountStep> root_steps(const FolderView& view, const std::string& roo
             steps.push_back({Kind::link, root + link.path, link.target});
         }
     }
+    const auto add = [&](const auto& items, const auto& step_for) {
+        std::transform(items.begin(), items.end(), std::back_inserter(steps), step_for);
+    };
     steps.push_back({Kind::folder, root + "/dev", {}});
-    for (const char* device : devices) {
-        steps.push_back({Kind::file, root + "/dev/" + device, {}});
-    }
-    for (const Link& link : device_links) {
-        steps.push_back({Kind::link, root + "/dev/" + link.name, link.target});
-    }
+    add(devices, [&](const char* device) {
+        return MountStep{Kind::file, root + "/dev/" + device, {}};
+    });
+    add(device_links, [&](const Link& link) {
+        return MountStep{Kind::link, root + "/dev/" + link.name, link.target};
+    });
     steps.push_back({Kind::folder, root + "/dev/pts", {}});
     steps.push_back({Kind::folder, root + "/proc", {}});
     steps.push_back({Kind::folder, root + home_folder, {}});
-    for (const std::string& folder : shown) {
-        steps.push_back({Kind::bind, root + folder, folder});
-    }
+    add(shown, [&](const std::string& folder) {
+        return MountStep{Kind::bind, root + folder, folder};
+    });
     // A shown folder that holds the new root's own folder brought the new root along inside it.
     if (within_any(root, shown)) {
         steps.push_back({Kind::detach, root + root, {}});
     }
     steps.push_back({Kind::read_only, root, {}});
-    for (const char* device : devices) {
-        steps.push_back({Kind::device, root + "/dev/" + device, std::string("/dev/") + device});
-    }
+    add(devices, [&](const char* device) {
+        return MountStep{Kind::device, root + "/dev/" + device, std::string("/dev/") + device};
+    });
     steps.push_back({Kind::terminals, root + "/dev/pts", {}});
     steps.push_back({Kind::proc, root + "/proc", root + "/proc/sys"});
     for (const HiddenPath& hidden : view.hidden) {

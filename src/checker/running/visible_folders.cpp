@@ -122,8 +122,9 @@ bool within_any(const std::string& path, const std::vector<std::string>& folders
 
 // Whether some folder of `needed` is `path` or lies inside it.
 bool holds_any(const std::string& path, const std::vector<std::string>& needed) {
+    const std::string& folder = path;
     return std::any_of(needed.begin(), needed.end(),
-                       [&](const std::string& folder) { return is_within(folder, path); });
+                       [&](const std::string& inside) { return is_within(inside, folder); });
 }
 
 std::string canonical_or_empty(const std::string& path) {
@@ -205,12 +206,12 @@ FolderView folders_to_show(const ViewRequest& request) {
             }
         }
     }
-    for (const std::string& folder : needed) {
+    for (const std::string& path : needed) {
         const bool inside_another = std::any_of(
             needed.begin(), needed.end(),
-            [&](const auto& other) { return other != folder && is_within(folder, other); });
+            [&](const std::string& folder) { return folder != path && is_within(path, folder); });
         if (!inside_another) {
-            view.shown.push_back(folder);
+            view.shown.push_back(path);
         }
     }
     std::sort(view.shown.begin(), view.shown.end());
