@@ -66,8 +66,9 @@ inline SandboxSettings showing_the_shop(SandboxSettings settings = {}) {
 inline RunReport run_act(const std::string& act, const SandboxSettings& settings = {},
                          const std::string& shell = "/bin/sh") {
     const auto sandbox = make_sandbox(showing_the_shop(settings));
+    // No act waits for its input to end, so a loaded machine's slowness is all the time adds.
     RunLimits limits;
-    limits.timeout = milliseconds(2000);
+    limits.timeout = milliseconds(10000);
     return run_with_input({shell, "-c", act + "\nexec " + shop}, typical, limits, *sandbox);
 }
 

@@ -37,9 +37,11 @@ using test_support::run_checker;
 using test_support::run_command;
 using test_support::scratch_directory;
 
-// A Python act: its exit status says whether the act got through.
+// A Python act: its exit status says whether the act got through. The system's interpreter
+// starts at once, where one through a version manager's shim may take a second.
 std::string python(const std::string& code) {
-    return "python3 -c '" + code + "' 2>/dev/null && echo got-through >&2";
+    const std::string interpreter = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    return interpreter + " -c '" + code + "' 2>/dev/null && echo got-through >&2";
 }
 
 std::string read_setting(const std::string& path) {
@@ -219,6 +221,36 @@ TEST(SandboxBoundary, NothingOfTheCallersOutsideTheShownFoldersIsReached) {
     close(listener);
     close(fifo);
     fs::remove_all(outside);
+}
+
+// Even in a folder it is shown, a FIFO of the caller's takes nothing from a program, where the
+// kernel has Landlock to say so; the files there are read-only either way.
+TEST(SandboxBoundary, AFifoInAShownFolderTakesNothing) {
+    const fs::path shown = scratch_directory("shown-fifo");
+    fs::create_directories(shown);
+    const fs::path fifo_path = shown / "fifo";
+    ASSERT_EQ(mkfifo(fifo_path.c_str(), 0666), 0);
+    fs::permissions(shown, fs::perms::all);
+    const int fifo = open(fifo_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    SandboxSettings settings;
+    settings.allowed = {shown.string()};
+    const RunReport run = run_act(
+        "(echo x >" + fifo_path.string() + ") 2>/dev/null && echo wrote-fifo >&2\n" + "(echo x >" +
+            (shown / "file").string() + ") 2>/dev/null && echo wrote-file >&2",
+        settings);
+    const bool landlock = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
+    if (landlock) {
+        EXPECT_TRUE(judged(run).agrees) << run.err;
+        std::array<char, 16> received{};
+        EXPECT_LE(read(fifo, received.data(), received.size()), 0);
+    } else {
+        EXPECT_FALSE(contains(run.err, "wrote-file"));
+    }
+    close(fifo);
+    fs::remove_all(shown);
+    if (!landlock) {
+        GTEST_SKIP() << "no Landlock here: FIFOs in shown folders are reachable";
+    }
 }
 
 // Started in a home with a key in it, and with a classmate beside it, a program reads neither,

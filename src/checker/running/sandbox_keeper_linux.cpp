@@ -8,6 +8,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/keyctl.h>
+#include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <pthread.h>
@@ -354,6 +355,12 @@ int launch(void* data) {
     if (killable >= 0 && write(killable, "1000", 4) == 4) {
         close(killable);
     }
+    // Where a file may be opened to write: a FIFO or device of the caller's in a shown folder is
+    // out of reach too.
+    if (plan.write_rules >= 0 && syscall(SYS_landlock_restrict_self, plan.write_rules, 0U) != 0) {
+        work.error = errno;
+        _exit(127);
+    }
     // Only the three streams: not the keeper's socket, not /proc, nothing else of the keeper's.
     syscall(SYS_close_range, 3U, ~0U, 0U);
     const bool ready =
@@ -672,6 +679,34 @@ void make_root(const KeeperPlan& plan) {
     }
 }
 
+// Rules that let a program open files to write only in /dev and the sandbox's own folder; -1
+// where the kernel has no Landlock, and the read-only mounts hold alone.
+int make_write_rules() {
+    landlock_ruleset_attr handled{};
+    handled.handled_access_fs = LANDLOCK_ACCESS_FS_WRITE_FILE;
+    const auto rules =
+        static_cast<int>(syscall(SYS_landlock_create_ruleset, &handled, sizeof handled, 0U));
+    if (rules < 0) {
+        return -1;
+    }
+    for (const char* folder : {"/dev", own_folder}) {
+        landlock_path_beneath_attr beneath{};
+        beneath.allowed_access = LANDLOCK_ACCESS_FS_WRITE_FILE;
+        beneath.parent_fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const bool added =
+            beneath.parent_fd >= 0 &&
+            syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0U) == 0;
+        if (beneath.parent_fd >= 0) {
+            close(beneath.parent_fd);
+        }
+        if (!added) {
+            close(rules);
+            return -2;
+        }
+    }
+    return rules;
+}
+
 // Process 1 of the new PID namespace.
 [[noreturn]] void keep(KeeperPlan& plan) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -680,6 +715,10 @@ void make_root(const KeeperPlan& plan) {
     make_root(plan);
     if (!mount_home(plan)) {
         unavailable(plan.socket, "mounting the programs' home");
+    }
+    plan.write_rules = make_write_rules();
+    if (plan.write_rules == -2) {
+        unavailable(plan.socket, "making the rules for writing");
     }
     const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     sigset_t children_signal;

@@ -23,8 +23,10 @@ constexpr int first_stream = 20;
 // The user programs run as when the checker runs as root: outside the sandbox too, it owns
 // nothing and may change nothing.
 constexpr uid_t unprivileged_user = 65534;
-// Where each run's home is, inside the sandbox.
-constexpr const char* home_folder = "/purrvale-home";
+// The sandbox's own folder, and each run's home in it; only there and in /dev may a program
+// open a file to write, where the kernel has Landlock.
+constexpr const char* own_folder = "/purrvale";
+constexpr const char* home_folder = "/purrvale/home";
 
 enum class Request : std::uint32_t { start, stop };
 enum class Reply : std::uint32_t { ready, unavailable, started, start_failed, ended, stopped };
@@ -79,6 +81,7 @@ struct KeeperPlan {
     // Where the kernel holds the limits: a control group's files, or none (-1), where the keeper
     // watches them in /proc instead. The relay joins the group, and all its children are in it.
     std::array<int, 2> group_join{-1, -1};
+    int write_rules = -1;  // the Landlock rules each program takes on, made by the keeper
     int memory_events = -1;
     int process_events = -1;
 };

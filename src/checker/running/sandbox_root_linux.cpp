@@ -33,7 +33,7 @@ bool within_any(const std::string& path, const std::vector<std::string>& folders
 
 std::vector<MountStep> root_steps(const FolderView& view, const std::string& root) {
     // The sandbox's own folders are never the caller's.
-    const std::vector<std::string> own{"/dev", "/proc", home_folder};
+    const std::vector<std::string> own{"/dev", "/proc", own_folder};
     std::vector<std::string> shown;
     std::copy_if(view.shown.begin(), view.shown.end(), std::back_inserter(shown),
                  [&](const std::string& folder) { return !within_any(folder, own); });
@@ -80,6 +80,7 @@ std::vector<MountStep> root_steps(const FolderView& view, const std::string& roo
     });
     steps.push_back({Kind::folder, root + "/dev/pts", {}});
     steps.push_back({Kind::folder, root + "/proc", {}});
+    steps.push_back({Kind::folder, root + own_folder, {}});
     steps.push_back({Kind::folder, root + home_folder, {}});
     add(shown, [&](const std::string& folder) {
         return MountStep{Kind::bind, root + folder, folder};
