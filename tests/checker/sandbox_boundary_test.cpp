@@ -310,9 +310,9 @@ TEST(SandboxBoundary, TheCheckerStaysSmallWhateverAProgramWrites) {
     rusage usage{};
     ASSERT_EQ(wait4(checker, &status, 0, &usage), checker);
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    constexpr long most_kib = 64 * 1024;
     // Under AddressSanitizer the checker holds freed memory in a quarantine of hundreds of MiB.
 #if !defined(__SANITIZE_ADDRESS__)
+    constexpr long most_kib = 64 * 1024;
     EXPECT_LT(usage.ru_maxrss, most_kib) << "KiB resident at most";
 #endif
 
