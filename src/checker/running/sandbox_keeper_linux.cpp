@@ -348,10 +348,11 @@ int launch(void* data) {
             _exit(127);
         }
     }
-    // Where the memory runs out, the kernel stops one of the program's processes, not the keeper:
-    // a root caller's programs may say so. Without root the write may be refused, and the kernel
-    // takes the largest process, which the keeper seldom is.
-    const int killable = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    // Where the control group's memory runs out, the kernel stops one of the program's processes,
+    // not the keeper: a root caller's programs may say so. Without root the write may be refused,
+    // and the kernel takes the largest process, which the keeper seldom is.
+    const int killable =
+        plan.memory_events >= 0 ? open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC) : -1;
     if (killable >= 0 && write(killable, "1000", 4) == 4) {
         close(killable);
     }
@@ -835,7 +836,8 @@ int make_write_rules() {
                  waitpid(mapper, &status, 0) == mapper && WIFEXITED(status) &&
                  WEXITSTATUS(status) == 0;
     } else {
-        mapped = (!plan.deny_setgroups || write_file("/proc/self/setgroups", "deny")) &&
+        // A user without root must deny setgroups to map its own group.
+        mapped = write_file("/proc/self/setgroups", "deny") &&
                  write_file("/proc/self/uid_map", plan.uid_map) &&
                  write_file("/proc/self/gid_map", plan.gid_map);
     }

@@ -258,7 +258,6 @@ private:
         if (user == 0) {
             plan_.uid_map = one_to_one(0) + one_to_one(unprivileged_user);
             plan_.gid_map = one_to_one(0) + one_to_one(unprivileged_user);
-            plan_.deny_setgroups = false;
             plan_.change_user = true;
             plan_.program_user = unprivileged_user;
             plan_.program_group = unprivileged_user;
@@ -289,7 +288,8 @@ private:
     }
 
     void make_environment() {
-        const std::string path = variable("PATH").empty() ? "/usr/bin:/bin" : variable("PATH");
+        const std::string caller_path = variable("PATH");
+        const std::string path = caller_path.empty() ? "/usr/bin:/bin" : caller_path;
         variables_.push_back("PATH=" + path);
         std::istringstream folders(path);
         for (std::string folder; std::getline(folders, folder, ':');) {

@@ -65,9 +65,8 @@ struct KeeperPlan {
     int socket = -1;
     std::string uid_map;
     std::string gid_map;
-    bool deny_setgroups = true;  // a user without root must deny it to map its group
-    bool change_user = false;    // the caller is root: programs run as unprivileged_user
-    uid_t program_user = 0;      // inside the namespace
+    bool change_user = false;  // the caller is root: programs run as unprivileged_user
+    uid_t program_user = 0;    // inside the namespace
     gid_t program_group = 0;
     std::string root;  // the new root's folder, outside: an empty folder of the checker's
     std::vector<MountStep> steps;

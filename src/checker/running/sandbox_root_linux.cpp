@@ -24,11 +24,6 @@ constexpr std::array<Link, 5> device_links{{{"fd", "/proc/self/fd"},
                                             {"stderr", "/proc/self/fd/2"},
                                             {"ptmx", "pts/ptmx"}}};
 
-bool within_any(const std::string& path, const std::vector<std::string>& folders) {
-    return std::any_of(folders.begin(), folders.end(),
-                       [&](const std::string& folder) { return is_within(path, folder); });
-}
-
 }  // namespace
 
 std::vector<MountStep> root_steps(const FolderView& view, const std::string& root) {

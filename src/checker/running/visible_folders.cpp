@@ -115,11 +115,6 @@ std::string follow(const std::string& path, std::vector<ShownLink>& links) {
     return reached.string();
 }
 
-bool within_any(const std::string& path, const std::vector<std::string>& folders) {
-    return std::any_of(folders.begin(), folders.end(),
-                       [&](const std::string& folder) { return is_within(path, folder); });
-}
-
 // Whether some folder of `needed` is `path` or lies inside it.
 bool holds_any(const std::string& path, const std::vector<std::string>& needed) {
     const std::string& folder = path;
@@ -187,6 +182,11 @@ bool is_within(const std::string& path, const std::string& folder) {
     }
     return path.compare(0, folder.size(), folder) == 0 &&
            (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool within_any(const std::string& path, const std::vector<std::string>& folders) {
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const std::string& folder) { return is_within(path, folder); });
 }
 
 FolderView folders_to_show(const ViewRequest& request) {

@@ -45,4 +45,7 @@ FolderView folders_to_show(const ViewRequest& request);
 // Whether `path` is `folder` or lies inside it; both absolute and without "." or "..".
 bool is_within(const std::string& path, const std::string& folder);
 
+// Whether `path` is one of the folders or lies inside one.
+bool within_any(const std::string& path, const std::vector<std::string>& folders);
+
 }  // namespace purrvale::check
