@@ -28,8 +28,9 @@ inline std::string marker() {
     return "300." + std::to_string(getpid());
 }
 
-// How many sleeps on the machine carry the marker: what the programs left behind.
-inline int processes_with(const std::string& mark) {
+// How many processes on the machine whose command line starts with `command` carry the marker:
+// the sleeps the programs left behind, or with "" any process at all.
+inline int processes_with(const std::string& mark, const std::string& command = "sleep") {
     int count = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -45,16 +46,16 @@ inline int processes_with(const std::string& mark) {
             close(file);
         }
         const std::string line(text.data(), size > 0 ? static_cast<std::size_t>(size) : 0);
-        count += line.rfind("sleep", 0) == 0 && line.find(mark) != std::string::npos;
+        count += line.rfind(command, 0) == 0 && line.find(mark) != std::string::npos;
     }
     return count;
 }
 
-inline bool none_left(const std::string& mark) {
-    for (int wait = 0; wait < 200 && processes_with(mark) != 0; ++wait) {
+inline bool none_left(const std::string& mark, const std::string& command = "sleep") {
+    for (int wait = 0; wait < 200 && processes_with(mark, command) != 0; ++wait) {
         std::this_thread::sleep_for(milliseconds(10));
     }
-    return processes_with(mark) == 0;
+    return processes_with(mark, command) == 0;
 }
 
 // A sandbox that shows the shop's folder too, since the acts start it by its path.

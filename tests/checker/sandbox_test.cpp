@@ -223,6 +223,9 @@ TEST(Sandbox, NothingOutlivesTheCheckerKilled) {
     kill(checker, SIGKILL);
     waitpid(checker, nullptr, 0);
     EXPECT_TRUE(none_left(marker()));
+    // Nor any process of the checker's own, such as a sandbox it was making: each carries the
+    // checker's command line.
+    EXPECT_TRUE(none_left(marker(), ""));
     fs::remove_all(temporary);
 }
 

@@ -766,11 +766,16 @@ int make_write_rules() {
 
 // Run in a child of the relay, outside its namespaces: waits until the relay has made them,
 // then writes its user and group maps.
-[[noreturn]] void map_from_outside(const KeeperPlan& plan, int made) {
+[[noreturn]] void map_from_outside(const KeeperPlan& plan, pid_t relay_process,
+                                   const std::array<int, 2>& made) {
+    // Gone with the relay, even one that went before this line: then the pipe is closed too.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const pid_t relay_process = getppid();
+    close(made[1]);
+    if (getppid() != relay_process) {
+        _exit(1);
+    }
     char signal = 0;
-    if (read(made, &signal, 1) != 1) {
+    if (read(made[0], &signal, 1) != 1) {
         _exit(1);
     }
     std::array<char, 64> uid_map{};
@@ -822,9 +827,10 @@ int make_write_rules() {
     // Mapping more than one's own user takes root where the namespace is made: a process
     // left outside maps the relay's once it has made it.
     std::array<int, 2> made{-1, -1};
+    const pid_t relay_process = getpid();
     const pid_t mapper = plan.change_user && pipe2(made.data(), O_CLOEXEC) == 0 ? fork() : -1;
     if (mapper == 0) {
-        map_from_outside(plan, made[0]);
+        map_from_outside(plan, relay_process, made);
     }
     if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWIPC) != 0) {
         unavailable(plan.socket, "making a user namespace");
