@@ -220,7 +220,7 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
 bool SuiteResult::all_agree() const {
     return std::all_of(named.begin(), named.end(),
                        [](const CheckResult& r) { return r.judgement.agrees; }) &&
-           random_agreeing() == random.size();
+           random_agreeing() == random_planned();
 }
 
 std::size_t SuiteResult::random_agreeing() const {

@@ -64,6 +64,8 @@ struct SuiteResult {
 
     bool all_agree() const;
     std::size_t random_agreeing() const;
+    // Every session that was to run: those not run count as not agreeing.
+    std::size_t random_planned() const { return random.size() + random_not_run; }
 };
 
 // Called after each check, from whichever thread ran it.

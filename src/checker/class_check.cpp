@@ -4,7 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 namespace purrvale::check {
@@ -50,15 +49,6 @@ std::vector<ProgramResult> run_class(const std::vector<std::vector<std::string>>
         std::rethrow_exception(failure);
     }
     return results;
-}
-
-std::vector<std::string> command_words(const std::string& command) {
-    std::istringstream words(command);
-    std::vector<std::string> split;
-    for (std::string word; words >> word;) {
-        split.push_back(word);
-    }
-    return split;
 }
 
 }  // namespace purrvale::check

@@ -24,7 +24,4 @@ struct ProgramResult {
 std::vector<ProgramResult> run_class(const std::vector<std::vector<std::string>>& programs,
                                      const CheckOptions& options, RunningGroups& groups);
 
-// A command line as one string, split at blanks: "python3 carol/shop.py".
-std::vector<std::string> command_words(const std::string& command);
-
 }  // namespace purrvale::check

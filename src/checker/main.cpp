@@ -21,6 +21,7 @@
 
 #include "checker/check_suite.hpp"
 #include "checker/class_check.hpp"
+#include "checker/command_words.hpp"
 #include "checker/reports/class_table.hpp"
 #include "checker/reports/html_report.hpp"
 #include "checker/reports/json_report.hpp"
@@ -110,21 +111,27 @@ int check_class(const CheckOptions& options, const std::string& each_from,
                 const std::string& junit_path, const std::string& csv_path,
                 const std::string& html_path) {
     std::vector<std::vector<std::string>> programs;
+    std::vector<std::string> commands = options.program;
     if (!each_from.empty()) {
         std::ifstream list(each_from);
         if (!list) {
             std::cerr << "purrvale-check: cannot read " << each_from << '\n';
             return could_not_run;
         }
+        commands.clear();
         for (std::string line; std::getline(list, line);) {
-            if (std::vector<std::string> words = purrvale::check::command_words(line);
-                !words.empty() && words.front().front() != '#') {
-                programs.push_back(std::move(words));
-            }
+            commands.push_back(line);
         }
-    } else {
-        std::transform(options.program.begin(), options.program.end(), std::back_inserter(programs),
-                       purrvale::check::command_words);
+    }
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        try {
+            programs.push_back(purrvale::check::command_words(commands[i]));
+        } catch (const purrvale::check::CommandLineError& error) {
+            std::cerr << "purrvale-check: cannot split "
+                      << (each_from.empty() ? "command " : each_from + ", line ") << i + 1 << ": "
+                      << error.what() << '\n';
+            return could_not_run;
+        }
     }
     programs.erase(std::remove_if(programs.begin(), programs.end(),
                                   [](const auto& words) { return words.empty(); }),

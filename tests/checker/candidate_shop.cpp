@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #ifndef PRINT_PAYMENT_DETAILS
 #define PRINT_PAYMENT_DETAILS 1
@@ -25,6 +26,15 @@ const char* const command_prompt =
 const char* const command_prompt =
     "\nEnter A to add to order, D to delete, C to go to checkout, or Q to quit: ";
 #endif
+
+// A slow program, not a wrong one: with SLOW_PROMPTS it thinks for 150 ms before each prompt.
+void think() {
+#ifdef SLOW_PROMPTS
+    fflush(stdout);
+    const timespec moment{0, 150000000};
+    nanosleep(&moment, nullptr);
+#endif
+}
 
 [[maybe_unused]] bool is_white_space(char c) {
 #ifdef FAULT_PYTHON_WHITE_SPACE
@@ -90,6 +100,7 @@ int take_order() {
     int total = 0;
     printf("Welcome to Purrvale Online.\n");
     for (;;) {
+        think();
         printf("%s", command_prompt);
         const char command = read_nonblank_char();
 #ifdef FAULT_NO_CAPITAL_Q
@@ -108,6 +119,7 @@ int take_order() {
                 std::raise(SIGSEGV);
             }
 #endif
+            think();
             printf(add ? "Enter product code: F)ood, L)itter, T)oy and amount to order: "
                        : "Enter product code: F)ood, L)itter, T)oy and amount to delete: ");
             const char code = read_nonblank_char();
@@ -224,6 +236,7 @@ void plan_payments(int total) {
         minimum = total;
     }
     printf("Minimum monthly payment is $%.2f.\n", minimum / 100.0);
+    think();
     printf("How much do you want to pay each month? ");
     double typed = 0.0;
 #ifdef FAULT_PAYMENT_WHOLE_WORD
@@ -247,6 +260,7 @@ void plan_payments(int total) {
     int payment = cents_of(typed);
     while (payment < minimum) {
         printf("I'm sorry, the monthly payment must be at least $%.2f.\n", minimum / 100.0);
+        think();
         printf("Enter new value for monthly payment: ");
         if (scanf("%lf", &typed) != 1) {
             return;
@@ -279,6 +293,7 @@ int main() {
     if (total > 0) {
         plan_payments(total);
     }
+    think();
     printf("\n\nPress Enter to end.\n");
     char pause[2] = {0, 0};
 #ifdef FAULT_PAUSE_READS_ONE_CHARACTER

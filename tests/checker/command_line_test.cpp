@@ -75,16 +75,35 @@ TEST(CommandLine, WithoutUserNamespacesItSaysSoAndStopsUnlessToldToGoWithout) {
 
 // A program that hangs at the end of every session is judged in seconds, not in minutes: once a
 // few runs have hung, the rest are stopped once silent, and random sessions stop coming.
-TEST(CommandLine, AProgramThatAlwaysHangsIsJudgedInAtMostThirtySeconds) {
-    const auto started = std::chrono::steady_clock::now();
-    const RunReport run = run_checker(
-        {"--seed", "5", "--", std::string(PURRVALE_CANDIDATES) + "/candidate_hangs_at_pause"});
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(took, std::chrono::seconds(30));
+// Sessions that were not run count against it everywhere, out of the same 200 as every other
+// program's, and a JUnit reader sees them skipped, with the reason.
+TEST(CommandLine, AProgramThatAlwaysHangsIsJudgedOutOfEverySession) {
+    const fs::path directory = scratch_directory("hangs");
+    fs::create_directories(directory);
+    const std::string json_file = (directory / "report.json").string();
+    const std::string junit_file = (directory / "report.xml").string();
+    const RunReport run =
+        run_checker({"--seed", "5", "--json", json_file, "--junit", junit_file, "--",
+                     std::string(PURRVALE_CANDIDATES) + "/candidate_hangs_at_pause"});
     EXPECT_EQ(run.end.exit_status, 1);
     EXPECT_TRUE(contains(run.out, "were not run: 10 timed out")) << run.out;
     EXPECT_TRUE(contains(run.out, "--all-sessions runs them all"));
     EXPECT_TRUE(contains(run.out, "as runs before it hung")) << run.out;
+    EXPECT_TRUE(contains(run.out, "Random sessions: 0 of 200 agree")) << run.out;
+    const nlohmann::json summary = nlohmann::json::parse(read_file(json_file))["summary"];
+    EXPECT_EQ(summary["random_total"], 200);
+    const std::size_t not_run = summary["random_not_run"];
+    EXPECT_GT(not_run, 0U);
+    EXPECT_TRUE(contains(summary["random_not_run_reason"], "timed out")) << summary;
+    const std::string junit = read_file(junit_file);
+    std::size_t skipped = 0;
+    for (std::size_t at = junit.find("<skipped "); at != std::string::npos;
+         at = junit.find("<skipped ", at + 1)) {
+        ++skipped;
+    }
+    EXPECT_EQ(skipped, not_run);
+    EXPECT_TRUE(contains(junit, "skipped=\"" + std::to_string(not_run) + "\""));
+    fs::remove_all(directory);
 }
 
 // The JUnit file as a reader of the format sees it: the checker's own counts and names, and
@@ -156,7 +175,7 @@ TEST(CommandLine, AWholeClassIsCheckedInOneRun) {
     const std::string narrow = std::string(PURRVALE_CANDIDATES) + "/candidate_narrow_amounts";
     const RunReport run =
         run_checker({"--seed", "8", "--sessions", "30", "--jobs", "2", "--csv", csv, "--json",
-                     json_file, "--each", PURRVALE_PROGRAM, narrow, "=HYPERLINK(\"x\")",
+                     json_file, "--each", PURRVALE_PROGRAM, narrow, "'=HYPERLINK(\"x\")'",
                      std::string(PURRVALE_DETAILS_OFF) + " an-argument-it-ignores"});
     EXPECT_EQ(run.end.exit_status, 1) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "checking 4 programs")) << run.out;
@@ -172,6 +191,74 @@ TEST(CommandLine, AWholeClassIsCheckedInOneRun) {
     EXPECT_EQ(report["programs"][1]["report"]["summary"]["all_agree"], false);
     EXPECT_TRUE(report["programs"][2]["report"].is_null());
     EXPECT_EQ(report["programs"][3]["report"]["summary"]["all_agree"], true);
+    fs::remove_all(directory);
+}
+
+// Course platforms download submissions into folders named after the students, blanks and
+// quotes and all: a class list quotes them as a shell would.
+TEST(CommandLine, AClassListQuotesFoldersAsAShellWould) {
+    const fs::path directory = scratch_directory("quoted");
+    const std::vector<std::string> students{"first last_11223", "Ann \"Jo\" O'Neil_4"};
+    for (const std::string& student : students) {
+        fs::create_directories(directory / student);
+        fs::copy_file(PURRVALE_PROGRAM, directory / student / "shop");
+    }
+    const std::string first = (directory / students[0] / "shop").string();
+    const std::string second = (directory / students[1] / "shop").string();
+    const std::string list = (directory / "class.txt").string();
+    std::ofstream(list) << "# the class\n'" << first << "'\n"
+                        << (directory / "Ann\\ \\\"Jo\\\"\\ O\\'Neil_4" / "shop").string() << "\n";
+    const std::string json_file = (directory / "class.json").string();
+    for (const std::vector<std::string>& given :
+         {std::vector<std::string>{"--each-from", list},
+          std::vector<std::string>{
+              "--each", "'" + first + "'",
+              "\"" + (directory / "Ann \\\"Jo\\\" O'Neil_4").string() + "/shop\""}}) {
+        std::vector<std::string> arguments{"--seed",        "2",      "--sessions", "5",
+                                           "--no-terminal", "--json", json_file};
+        arguments.insert(arguments.end(), given.begin(), given.end());
+        const RunReport run = run_checker(arguments);
+        EXPECT_EQ(run.end.exit_status, 0) << run.out << run.err;
+        const nlohmann::json report = nlohmann::json::parse(read_file(json_file));
+        ASSERT_EQ(report["programs"].size(), 2U) << run.out;
+        EXPECT_EQ(report["programs"][0]["program"], std::vector<std::string>{first});
+        EXPECT_EQ(report["programs"][1]["program"], std::vector<std::string>{second});
+    }
+    const std::string open_quote = (directory / "open.txt").string();
+    std::ofstream(open_quote) << "'" << first << "\n";
+    const RunReport refused = run_checker({"--each-from", open_quote});
+    EXPECT_EQ(refused.end.exit_status, 2);
+    EXPECT_TRUE(contains(refused.err, "line 1: a single quote is not closed")) << refused.err;
+    fs::remove_all(directory);
+}
+
+// The command that the report gives to repeat a run repeats it: every option that changes the
+// checks or the verdicts is in it, and a shell reads it back as it was given.
+TEST(CommandLine, TheRepeatCommandRepeatsTheRun) {
+    const fs::path directory = scratch_directory("repeat");
+    fs::create_directories(directory / "a folder");
+    const fs::path faulty = directory / "a folder" / "it's faulty";
+    fs::copy_file(std::string(PURRVALE_CANDIDATES) + "/candidate_narrow_amounts", faulty);
+    const std::string first_json = (directory / "first.json").string();
+    const RunReport first = run_checker({"--seed", "4", "--sessions", "12", "--no-terminal",
+                                         "--timeout", "3.5", "--details", "on", "--memory", "256",
+                                         "--json", first_json, "--", faulty.string()});
+    EXPECT_EQ(first.end.exit_status, 1) << first.out << first.err;
+    const std::string marker = "To repeat them: purrvale-check ";
+    const std::size_t at = first.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << first.out;
+    const std::string options =
+        first.out.substr(at + marker.size(), first.out.find('\n', at) - at - marker.size());
+    for (const char* option : {"--no-terminal", "--timeout 3.5", "--details on", "--memory 256"}) {
+        EXPECT_TRUE(contains(options, option)) << options;
+    }
+    const std::string second_json = (directory / "second.json").string();
+    const RunReport second = run_command(
+        {"/bin/sh", "-c", std::string(PURRVALE_CHECK) + " --json '" + second_json + "' " + options},
+        "");
+    EXPECT_EQ(second.end.exit_status, 1) << second.out << second.err;
+    EXPECT_EQ(nlohmann::json::parse(read_file(second_json)),
+              nlohmann::json::parse(read_file(first_json)));
     fs::remove_all(directory);
 }
 

@@ -26,11 +26,15 @@ struct Timed {
     milliseconds took{};
 };
 
+// Far above the timeout, as in use, but short enough for a test.
+constexpr milliseconds wall{4000};
+
 Timed run_shell(const std::string& script, const std::string& input = typical) {
     RunningGroups groups;
     const auto host = make_plain_host(groups);
     RunLimits limits;
     limits.timeout = timeout;
+    limits.least_wall = wall;
     const auto start = Clock::now();
     Timed timed;
     timed.run = run_with_input({"/bin/sh", "-c", script}, input, limits, *host);
@@ -39,18 +43,46 @@ Timed run_shell(const std::string& script, const std::string& input = typical) {
 }
 
 void expect_prompt(const Timed& timed) {
-    EXPECT_LT(timed.took, timeout + milliseconds(1000)) << timed.took.count() << " ms";
+    EXPECT_LT(timed.took, wall + milliseconds(1000)) << timed.took.count() << " ms";
 }
 
-TEST(Limits, AProgramThatSleepsIsStoppedAfterItsTimeout) {
-    const Timed timed = run_shell("sleep 30");
+// A hang is told by what the program does: it uses the processor, or sleeps with nothing left
+// to wake it, or, sleeping on a clock, it is still there at the clock's limit.
+struct Hang {
+    const char* name;
+    const char* script;
+    HangKind kind;
+    const char* words;
+};
+
+class Hangs : public testing::TestWithParam<Hang> {};
+
+TEST_P(Hangs, AreStoppedAndToldApart) {
+    const Hang& hang = GetParam();
+    const Timed timed = run_shell(hang.script);
     expect_prompt(timed);
     EXPECT_TRUE(timed.run.timed_out);
+#if defined(__linux__)
+    EXPECT_EQ(timed.run.hang, hang.kind);
     const Judgement judgement = judge(typical, timed.run, DetailsMode::detect, timeout);
     EXPECT_FALSE(judgement.agrees);
-    EXPECT_NE(judgement.problems.front().find("still running 1 s after its input ended"),
-              std::string::npos);
+    ASSERT_FALSE(judgement.problems.empty());
+    EXPECT_NE(judgement.problems.front().find(hang.words), std::string::npos)
+        << judgement.problems.front();
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Hangs,
+    testing::Values(Hang{"looping", "cat >/dev/null; while :; do :; done", HangKind::loops,
+                         "used 1 s of processor time"},
+                    Hang{"asleep_on_a_pipe",
+                         "cat >/dev/null; d=$(mktemp -d); mkfifo \"$d/f\"; exec 3<>\"$d/f\"; "
+                         "rm -r \"$d\"; read x <&3",
+                         HangKind::asleep, "asleep for 1 s with nothing left to wake it"},
+                    Hang{"sleeping_on_the_clock", "cat >/dev/null; exec sleep 30",
+                         HangKind::too_long, "slow but never ending"}),
+    [](const testing::TestParamInfo<Hang>& hang) { return std::string(hang.param.name); });
 
 TEST(Limits, AProgramThatNeverReadsALongInputIsStopped) {
     const Timed timed = run_shell("sleep 30", std::string(std::size_t{1} << 20, '\n'));

@@ -231,7 +231,8 @@ TEST(Sandbox, NothingOutlivesTheCheckerKilled) {
 
 // Programs that must still agree: through an interpreter, by a relative path, and built with
 // AddressSanitizer, which reserves far more memory than the limit. Interpreters take a while to
-// start, and several start at once here: their runs are given more time.
+// start, and several start at once here: with the default timeout they must still agree, since
+// a start-up costs no part of it.
 CheckOptions few_sessions(std::vector<std::string> program) {
     CheckOptions options;
     options.program = std::move(program);
@@ -246,7 +247,6 @@ CheckOptions few_sessions(std::vector<std::string> program) {
 CheckOptions through_an_interpreter(std::vector<std::string> program) {
     CheckOptions options = few_sessions(std::move(program));
     options.sessions = 5;
-    options.limits.timeout = milliseconds(10000);
     return options;
 }
 

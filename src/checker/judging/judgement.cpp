@@ -27,6 +27,31 @@ constexpr const char* sandbox_failed_hint =
     "The checker lost this run, not the program: run the check again. If it happens again, "
     "the machine may be short of memory or processes.";
 
+// How a run that did not end was seen, as the start of a sentence.
+std::string still_running(const RunReport& run, std::chrono::milliseconds timeout) {
+    const std::chrono::milliseconds limit = run.hung_like_before ? HangWatch::silence : timeout;
+    const std::string as_before =
+        run.hung_like_before ? ", as runs before it hung for the whole " + seconds_text(timeout)
+                             : "";
+    switch (run.hang) {
+        case HangKind::loops:
+            return "It is still running after its input ended, and used " + seconds_text(limit) +
+                   " of processor time since" + as_before;
+        case HangKind::asleep:
+            return "It is still running after its input ended, asleep for " + seconds_text(limit) +
+                   " with nothing left to wake it" + as_before;
+        case HangKind::too_long:
+            return "It is still running " + seconds_text(RunLimits{timeout}.wall()) +
+                   " after its input ended, slow but never ending";
+        case HangKind::unseen:
+            break;
+    }
+    return run.hung_like_before
+               ? "It is still running after its input ended, silent for " +
+                     seconds_text(HangWatch::silence) + as_before
+               : "It is still running " + seconds_text(timeout) + " after its input ended";
+}
+
 std::vector<std::string> run_problems(const RunReport& run, std::chrono::milliseconds timeout) {
     std::vector<std::string> problems;
     if (run.end.sandbox_failed) {
@@ -35,16 +60,10 @@ std::vector<std::string> run_problems(const RunReport& run, std::chrono::millise
             "The sandbox was made anew for the runs after it.");
     }
     const std::string limit = seconds_text(timeout);
-    if (run.hung_like_before) {
-        problems.push_back("It is still running after its input ended, silent for " +
-                           seconds_text(HangWatch::silence) +
-                           ", as runs before it hung for the whole " + limit +
+    if (run.timed_out || run.hung_like_before) {
+        problems.push_back(still_running(run, timeout) +
                            ": does it wait for more input, or loop when input ends? It was "
                            "stopped.");
-    } else if (run.timed_out) {
-        problems.push_back("It is still running " + limit +
-                           " after its input ended: does it wait for more input, or loop when "
-                           "input ends? It was stopped.");
     }
     if (run.stopped_reading) {
         problems.push_back(
@@ -100,9 +119,8 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
     judgement.difference =
         first_difference(judgement.expected, written.substr(0, judgement.expected.size()));
     if (run.timed_out || run.hung_like_before) {
-        judgement.problems.push_back(
-            "It is still running " + seconds_text(timeout) +
-            " after its input ended. What a program does then is open, but it must end.");
+        judgement.problems.push_back(still_running(run, timeout) +
+                                     ". What a program does then is open, but it must end.");
         judgement.hint =
             "At the end of input a read stores nothing, and every read after it finds nothing "
             "too: a dialogue that waits for a certain answer never ends. End it when a read "

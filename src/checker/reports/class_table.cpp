@@ -36,8 +36,8 @@ std::vector<ClassRow> class_rows(const std::vector<ProgramResult>& results) {
         const auto passed = std::count_if(suite.named.begin(), suite.named.end(),
                                           [](const CheckResult& r) { return r.judgement.agrees; });
         row.named = std::to_string(passed) + " of " + std::to_string(suite.named.size());
-        row.random =
-            std::to_string(suite.random_agreeing()) + " of " + std::to_string(suite.random.size());
+        row.random = std::to_string(suite.random_agreeing()) + " of " +
+                     std::to_string(suite.random_planned());
         std::vector<const CheckResult*> failing;
         for (const auto* results_of : {&suite.named, &suite.random}) {
             for (const CheckResult& check : *results_of) {

@@ -184,7 +184,7 @@ void write_suite(std::ostream& out, const SuiteResult& suite, const CheckOptions
         << "<tr><th>Named checks</th><td>" << passed << " of " << suite.named.size()
         << " pass</td></tr>\n"
         << "<tr><th>Random sessions</th><td>" << suite.random_agreeing() << " of "
-        << suite.random.size() << " agree";
+        << suite.random_planned() << " agree";
     if (suite.random_not_run != 0) {
         out << "; " << text(not_run_text(suite));
     }

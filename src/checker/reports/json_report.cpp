@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "checker/judging/kept_output.hpp"
+#include "checker/reports/text_report.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -117,8 +118,10 @@ json report_head(const SuiteResult& suite, const CheckOptions& options) {
                  {{"named_passed", named_passed},
                   {"named_failed", suite.named.size() - named_passed},
                   {"random_agree", suite.random_agreeing()},
-                  {"random_total", suite.random.size()},
+                  {"random_total", suite.random_planned()},
                   {"random_not_run", suite.random_not_run},
+                  {"random_not_run_reason",
+                   suite.random_not_run == 0 ? json(nullptr) : json(not_run_text(suite))},
                   {"all_agree", suite.all_agree()}}}};
 }
 

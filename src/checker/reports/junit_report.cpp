@@ -46,8 +46,9 @@ void write_suite(std::ostream& out, const SuiteResult& suite, const CheckOptions
         failures += result->judgement.agrees ? 0 : 1;
         took += result->took;
     }
-    out << "  <testsuite name=\"" << xml_text(name) << "\" tests=\"" << cases.size()
-        << R"(" failures=")" << failures << R"(" errors="0" skipped="0" time=")" << seconds(took)
+    out << "  <testsuite name=\"" << xml_text(name) << "\" tests=\""
+        << cases.size() + suite.random_not_run << R"(" failures=")" << failures
+        << R"(" errors="0" skipped=")" << suite.random_not_run << R"(" time=")" << seconds(took)
         << "\">\n"
         << "    <properties>\n"
         << R"(      <property name="seed" value=")" << options.seed << "\"/>\n"
@@ -56,6 +57,12 @@ void write_suite(std::ostream& out, const SuiteResult& suite, const CheckOptions
         << "    </properties>\n";
     for (const CheckResult* result : cases) {
         write_case(out, *result);
+    }
+    for (std::size_t number = suite.random.size() + 1; number <= suite.random_planned(); ++number) {
+        out << "    <testcase name=\"" << xml_text(random_session_name(number))
+            << R"(" classname="purrvale-check.random" time="0.000">)"
+            << "\n      <skipped message=\"" << xml_text(not_run_text(suite))
+            << "\"/>\n    </testcase>\n";
     }
     out << "  </testsuite>\n";
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "checker/command_words.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
 
@@ -114,7 +115,7 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     }
     const std::size_t agreeing = suite.random_agreeing();
     out << '\n'
-        << paint.bold("Random sessions") << ": " << agreeing << " of " << suite.random.size()
+        << paint.bold("Random sessions") << ": " << agreeing << " of " << suite.random_planned()
         << " agree (seed " << options.seed << ")\n";
     if (suite.random_not_run != 0) {
         out << "  " << not_run_text(suite) << '\n';
@@ -139,8 +140,8 @@ std::string differences_text(const SuiteResult& suite) {
         std::count_if(suite.named.begin(), suite.named.end(),
                       [](const CheckResult& result) { return !result.judgement.agrees; });
     return std::to_string(named_failed) + " of " + std::to_string(suite.named.size()) +
-           " named checks and " + std::to_string(suite.random.size() - suite.random_agreeing()) +
-           " of " + std::to_string(suite.random.size()) + " random sessions";
+           " named checks and " + std::to_string(suite.random_planned() - suite.random_agreeing()) +
+           " of " + std::to_string(suite.random_planned()) + " random sessions";
 }
 
 std::string not_run_text(const SuiteResult& suite) {
@@ -157,9 +158,46 @@ std::string shrunk_text(const ShrinkReport& shrunk) {
 }
 
 std::string repeat_command(const CheckOptions& options) {
-    return "purrvale-check --seed " + std::to_string(options.seed) + " --sessions " +
-           std::to_string(options.sessions) + (options.sandbox.enabled ? "" : " --sandbox none") +
-           " -- " + program_text(options.program);
+    const CheckOptions defaults;
+    std::string command = "purrvale-check --seed " + std::to_string(options.seed) + " --sessions " +
+                          std::to_string(options.sessions);
+    const auto add = [&](const std::string& option, const std::string& value = "") {
+        command += " " + option + (value.empty() ? "" : " " + shell_quoted(value));
+    };
+    if (options.details != DetailsMode::detect) {
+        add("--details", options.details == DetailsMode::on ? "on" : "off");
+    }
+    if (options.limits.timeout != defaults.limits.timeout) {
+        std::ostringstream seconds;
+        seconds << static_cast<double>(options.limits.timeout.count()) / 1000;
+        add("--timeout", seconds.str());
+    }
+    if (!options.terminal) {
+        add("--no-terminal");
+    }
+    if (options.all_sessions) {
+        add("--all-sessions");
+    }
+    if (!options.sandbox.enabled) {
+        add("--sandbox", "none");
+    }
+    if (options.sandbox.memory_mib != defaults.sandbox.memory_mib) {
+        add("--memory", std::to_string(options.sandbox.memory_mib));
+    }
+    if (options.sandbox.processes != defaults.sandbox.processes) {
+        add("--processes", std::to_string(options.sandbox.processes));
+    }
+    for (const std::string& folder : options.sandbox.allowed) {
+        add("--allow", folder);
+    }
+    for (const std::string& name : options.sandbox.passed_variables) {
+        add("--env", name);
+    }
+    command += " --";
+    for (const std::string& word : options.program) {
+        command += " " + shell_quoted(word);
+    }
+    return command;
 }
 
 std::string failure_text(const CheckResult& result) {

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace purrvale::check {
 namespace {
@@ -150,6 +151,10 @@ ChildProcess::~ChildProcess() {
 
 void ChildProcess::type(std::string_view text) {
     if (input_.is_open()) {
+        if (on_terminal_) {
+            runs_when_typed_ = host_.activity().runs;
+            typed_unseen_ = true;
+        }
         pending_input_.append(text);
         write_input();
     }
@@ -291,6 +296,19 @@ bool ChildProcess::exchange(Clock::time_point deadline, const std::function<bool
             } else if (ready[i].fd == errors_.get()) {
                 read_output(errors_, err_);
             }
+        }
+    }
+}
+
+bool ChildProcess::ran_since_typed(const Activity& now) {
+    typed_unseen_ = typed_unseen_ && now.runs == runs_when_typed_;
+    return !typed_unseen_;
+}
+
+void ChildProcess::collect() {
+    for (auto [from, text] : {std::pair{&output_, &out_}, std::pair{&errors_, &err_}}) {
+        if (from->is_open() && !capped_) {
+            read_output(*from, *text);
         }
     }
 }

@@ -60,6 +60,10 @@ public:
     // deadline passes; returns whether `done` held.
     bool exchange(Clock::time_point deadline, const std::function<bool()>& done);
 
+    // Reads whatever the program has written by now, without waiting; on a terminal, this takes
+    // what the system still holds on its way to the screen, which a wait would not see yet.
+    void collect();
+
     bool ended();                 // the program itself has ended (what it started may live on)
     bool outputs_closed() const;  // nothing can arrive on standard output or error any more
     bool input_written() const;   // everything typed is in the pipe, or the program closed it
@@ -79,6 +83,11 @@ public:
     const std::string& err() const { return err_; }
     const ProcessEnd& end() const { return end_; }
     LimitsPassed limits_passed() const { return host_.limits_passed(); }
+    Activity activity() { return host_.activity(); }
+    // Whether the program has run since the last line was typed, by what `now` shows. A
+    // terminal hands a typed line on a moment later, so a program seen waiting before it ran
+    // may not have been handed it yet; a pipe hands it on at once.
+    bool ran_since_typed(const Activity& now);
 
 private:
     void write_input();
@@ -97,6 +106,8 @@ private:
     bool stopped_ = false;
     bool capped_ = false;
     bool on_terminal_ = false;
+    bool typed_unseen_ = false;  // a line was typed on the terminal, and the program not run since
+    std::uint64_t runs_when_typed_ = 0;
     std::vector<char> read_buffer_;  // made once, so that no read clears a buffer first
     std::string out_;
     std::string err_;

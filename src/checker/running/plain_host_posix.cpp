@@ -6,6 +6,8 @@
 
 #if defined(__linux__)
 #include <sys/syscall.h>
+
+#include "checker/running/process_activity_linux.hpp"
 #endif
 
 #include <algorithm>
@@ -156,6 +158,15 @@ public:
             close(notifier_);
             notifier_ = -1;
         }
+    }
+
+    Activity activity() override {
+#if defined(__linux__)
+        if (pid_ > 0 && !ended_) {
+            return process_tree_activity(pid_);
+        }
+#endif
+        return {};  // elsewhere the clock judges
     }
 
     LimitsPassed limits_passed() const override {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,23 @@ struct LimitsPassed {
     std::size_t file_size_mib = 0;
 
     bool any() const { return memory_mib != 0 || processes != 0 || file_size_mib != 0; }
+};
+
+// What the processes of a run are doing now, as the system shows them: the checker judges a run
+// by this, not by the clock, so that a busy machine never makes a right program wrong.
+struct Activity {
+    bool known = false;  // the host sees the run's processes; where not, only the clock tells
+    std::chrono::microseconds processor{0};  // used by them so far, the ended ones' included
+    bool busy = false;                       // one is running, or waits for the processor or a disk
+    bool reading = false;  // one waits for input, or for any descriptor, with no time limit
+    bool timed = false;    // one sleeps until a time, or waits with a time limit
+    // How often its threads have been given the processor: changes whenever any of them ran.
+    std::uint64_t runs = 0;
+
+    // Everything it wrote before this is in its output: it waits for the next line.
+    bool waits_for_input() const { return known && !busy && reading; }
+    // Nothing but a signal or a line of input can wake it.
+    bool asleep() const { return known && !busy && !timed; }
 };
 
 // The largest file a program in the sandbox may write, and all its home may hold.
@@ -89,6 +107,8 @@ public:
     virtual void stop(ProcessEnd& end) = 0;
     // The limits the run now ending went past.
     virtual LimitsPassed limits_passed() const = 0;
+    // What the run's processes are doing now; not known where the host cannot see them.
+    virtual Activity activity() = 0;
 };
 
 // The process groups of the programs running now without a sandbox, so that an interrupted

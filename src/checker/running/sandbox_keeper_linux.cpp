@@ -35,6 +35,8 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/running/folder_entries_linux.hpp"
+#include "checker/running/process_activity_linux.hpp"
 #include "checker/running/sandbox_protocol_linux.hpp"
 
 #ifndef SYS_mount_setattr
@@ -109,27 +111,6 @@ void empty_namespace(pid_t main, int& status, bool& main_reaped) {
     }
 }
 
-// Calls `visit` with the name of every entry of a folder but "." and "..", read from the start.
-template <typename Visit>
-// NOLINTNEXTLINE(misc-no-recursion): clear_folder's walk, as deep as its `depth` at most
-void each_entry(int directory, Visit&& visit) {
-    std::array<char, 8192> entries{};
-    lseek(directory, 0, SEEK_SET);
-    long count = 0;
-    while ((count = syscall(SYS_getdents64, directory, entries.data(), entries.size())) > 0) {
-        for (long at = 0; at < count;) {
-            const char* entry = entries.data() + at;
-            unsigned short length = 0;
-            std::memcpy(&length, entry + 16, sizeof length);  // d_reclen
-            const char* name = entry + 19;                    // d_name
-            at += length;
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-                visit(name);
-            }
-        }
-    }
-}
-
 // The processes (threads counted, as the system counts them) and resident memory of every
 // process in the namespace but the keeper.
 struct Usage {
@@ -143,7 +124,7 @@ Usage namespace_usage(int proc) {
     std::array<char, 1024> stat{};
     std::array<char, 32> path{};
     each_entry(proc, [&](const char* name) {
-        if (name[0] < '1' || name[0] > '9' || std::strcmp(name, "1") == 0) {
+        if (!is_process_number(name) || std::strcmp(name, "1") == 0) {
             return;
         }
         const std::size_t name_length = std::strlen(name);
@@ -530,8 +511,31 @@ private:
         std::memcpy(&kind, text.data(), sizeof kind);
         if (kind == Request::start) {
             start(message, text, static_cast<std::size_t>(size));
+        } else if (kind == Request::look) {
+            send_activity();
         } else {
             stop();
+        }
+    }
+
+    // What every process in the namespace but the keeper is doing, and the processor time of
+    // the run's processes, those the keeper has reaped included.
+    void send_activity() const {
+        Activity activity;
+        activity.known = true;
+        each_entry(proc_, [&](const char* name) {
+            if (is_process_number(name) && std::strcmp(name, "1") != 0) {
+                add_process_activity(proc_, name, activity);
+            }
+        });
+        activity.processor += reaped_children_time(proc_, "1") - reaped_at_start_;
+        ReplyMessage reply;
+        reply.kind = Reply::activity;
+        reply.activity = (activity.known ? known_bit : 0U) | (activity.busy ? busy_bit : 0U) |
+                         (activity.reading ? reading_bit : 0U) | (activity.timed ? timed_bit : 0U);
+        reply.processor_microseconds = activity.processor.count();
+        reply.runs = activity.runs;
+        while (send(plan_.socket, &reply, sizeof reply, MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
     }
 
@@ -550,6 +554,7 @@ private:
         limits_ = 0;
         main_reaped_ = false;
         at_start_ = group_counts(plan_);
+        reaped_at_start_ = reaped_children_time(proc_, "1");
         int error = 0;
         main_ = start_program(argv.data(), streams, plan_, error);
         for (const int stream : streams) {
@@ -601,6 +606,7 @@ private:
     bool main_reaped_ = false;
     std::uint32_t limits_ = 0;
     GroupCounts at_start_;
+    std::chrono::microseconds reaped_at_start_{0};
 };
 
 bool mount_attributes(const char* path, std::uint64_t attributes) {

@@ -89,6 +89,7 @@ public:
         header->cmsg_len = CMSG_LEN(sizeof descriptors);
         std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof descriptors);
         ended_ = false;
+        end_ = ProcessEnd{};
         failed_ = false;
         limits_ = 0;
         file_too_large_ = false;
@@ -120,10 +121,13 @@ public:
         }
         ReplyMessage reply;
         while (running_ && !ended_ && receive(reply, Clock::time_point{})) {
-            take(reply, end);
+            take(reply);
         }
         if (broken_ && running_ && !ended_) {
-            fail(end);
+            fail();
+        }
+        if (ended_) {
+            end = end_;
         }
         return ended_;
     }
@@ -139,19 +143,44 @@ public:
         ReplyMessage reply;
         const Clock::time_point deadline = Clock::now() + settings_.answer_limit;
         while (!broken_ && receive(reply, deadline)) {
-            take(reply, end);
+            take(reply);
             if (reply.kind == Reply::stopped) {
                 break;
             }
         }
         if (!ended_ || failed_) {
-            fail(end);
+            fail();
         }
+        end = end_;
         if (broken_) {
             // Whatever it held goes with it; the next run gets a new one.
             close_down(true);
         }
         running_ = false;
+    }
+
+    Activity activity() override {
+        Activity activity;
+        const Request kind = Request::look;
+        if (!running_ || broken_ ||
+            send(socket_, &kind, sizeof kind, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            return activity;
+        }
+        ReplyMessage reply;
+        const Clock::time_point deadline = Clock::now() + settings_.answer_limit;
+        while (receive(reply, deadline)) {
+            if (reply.kind == Reply::activity) {
+                activity.known = (reply.activity & known_bit) != 0;
+                activity.busy = (reply.activity & busy_bit) != 0;
+                activity.reading = (reply.activity & reading_bit) != 0;
+                activity.timed = (reply.activity & timed_bit) != 0;
+                activity.processor = std::chrono::microseconds{reply.processor_microseconds};
+                activity.runs = reply.runs;
+                break;
+            }
+            take(reply);
+        }
+        return activity;
     }
 
     LimitsPassed limits_passed() const override {
@@ -234,8 +263,8 @@ private:
         open();
     }
 
-    void fail(ProcessEnd& end) {
-        end.sandbox_failed = true;
+    void fail() {
+        end_.sandbox_failed = true;
         ended_ = true;
         failed_ = true;
     }
@@ -312,14 +341,14 @@ private:
         plan_.environment.push_back(nullptr);
     }
 
-    void take(const ReplyMessage& reply, ProcessEnd& end) {
+    void take(const ReplyMessage& reply) {
         limits_ |= reply.limits;
         if (reply.kind == Reply::ended && !ended_) {
             if (WIFEXITED(reply.value)) {
-                end.exit_status = WEXITSTATUS(reply.value);
+                end_.exit_status = WEXITSTATUS(reply.value);
             } else {
-                end.signal = WTERMSIG(reply.value);
-                file_too_large_ = *end.signal == SIGXFSZ;
+                end_.signal = WTERMSIG(reply.value);
+                file_too_large_ = *end_.signal == SIGXFSZ;
             }
             ended_ = true;
         }
@@ -393,6 +422,7 @@ private:
     pid_t relay_ = -1;
     bool running_ = false;
     bool ended_ = false;
+    ProcessEnd end_;       // how the run ended, once `ended_`
     bool failed_ = false;  // the run was lost with its sandbox
     bool broken_ = false;
     bool file_too_large_ = false;

@@ -28,15 +28,27 @@ constexpr uid_t unprivileged_user = 65534;
 constexpr const char* own_folder = "/purrvale";
 constexpr const char* home_folder = "/purrvale/home";
 
-enum class Request : std::uint32_t { start, stop };
-enum class Reply : std::uint32_t { ready, unavailable, started, start_failed, ended, stopped };
+enum class Request : std::uint32_t { start, stop, look };
+enum class Reply : std::uint32_t {
+    ready,
+    unavailable,
+    started,
+    start_failed,
+    ended,
+    stopped,
+    activity,
+};
 
 enum LimitBit : std::uint32_t { memory_bit = 1, processes_bit = 2, file_size_bit = 4 };
+enum ActivityBit : std::uint32_t { known_bit = 1, busy_bit = 2, reading_bit = 4, timed_bit = 8 };
 
 struct ReplyMessage {
     Reply kind = Reply::ready;
     int value = 0;  // an errno, or the program's wait status
     std::uint32_t limits = 0;
+    std::uint32_t activity = 0;  // for `activity`: ActivityBits
+    std::int64_t processor_microseconds = 0;
+    std::uint64_t runs = 0;
     std::array<char, 80> step{};  // what could not be done, for `unavailable`
 };
 

@@ -5,17 +5,17 @@
 
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
+#include "checker/running/run_wait.hpp"
 
 namespace purrvale::check {
 namespace {
 
 using std::chrono::milliseconds;
 
-// How long the screen may take to show what the shop writes before a read, at least; a longer
-// --timeout, given for a program slow to start, makes it longer too.
+// Where the run's processes cannot be seen: how long the screen may take to show what the shop
+// writes before a read, at least (a longer --timeout makes it longer too), and how long a
+// screen that shows it is watched for more before the next line is typed.
 constexpr milliseconds least_screen_patience{2000};
-// How long a screen that shows it is watched for more, before the next line is typed: more
-// would be written before that line was read.
 constexpr milliseconds quiet{60};
 
 bool starts_with(const std::string& text, const std::string& start) {
@@ -33,13 +33,36 @@ std::string line_number(std::size_t index, const std::string& line) {
     return "line " + std::to_string(index + 1) + " (" + visible(line) + ")";
 }
 
+// How the screen was waited for, as the end of a sentence.
+std::string while_waiting(WaitEnd waited, const WaitRules& rules, bool seen) {
+    switch (waited) {
+        case WaitEnd::waits_for_input:
+            return " when the program waited for that line";
+        case WaitEnd::loops:
+            return " while the program used " + seconds_text(rules.processor) +
+                   " of processor time";
+        case WaitEnd::asleep:
+            return " while the program slept " + seconds_text(rules.asleep);
+        case WaitEnd::too_long:
+        case WaitEnd::done:
+            break;
+    }
+    return " within " + seconds_text(seen ? rules.wall : rules.unseen);
+}
+
 }  // namespace
 
 TerminalRun run_on_terminal(const std::vector<std::string>& argv, const TerminalCheck& check,
                             const ShopScreens& shop, const RunLimits& limits, ProgramHost& host) {
     TerminalRun watched;
     watched.run.input_size = check.input().size();
-    const milliseconds screen_patience = std::max(least_screen_patience, limits.timeout);
+    // The screen is complete when the program waits for the line; where that cannot be seen,
+    // when the screen has stayed as it is for a moment.
+    WaitRules screen_rules = line_rules(limits);
+    screen_rules.until_waits_for_input = true;
+    screen_rules.unseen = std::max(least_screen_patience, limits.timeout);
+    WaitRules quiet_rules = screen_rules;
+    quiet_rules.unseen = quiet;
     ChildProcess child(argv, host, limits.output_cap, Streams::terminal);
     const ExpectedScreens* screens = shop.mode == DetailsMode::on    ? &shop.details_on
                                      : shop.mode == DetailsMode::off ? &shop.details_off
@@ -47,8 +70,8 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
     if (screens == nullptr) {
         // The shorter first screen is written either way; what it begins with tells the rest.
         const std::size_t either = shop.details_off.before_line.front().size();
-        child.exchange(Clock::now() + screen_patience,
-                       [&] { return child.out().size() >= either || child.ended(); });
+        wait_for_run(child, screen_rules,
+                     [&] { return child.out().size() >= either || child.ended(); });
         screens = starts_with(shop.details_on.at_end, child.out().substr(0, either))
                       ? &shop.details_on
                       : &shop.details_off;
@@ -62,7 +85,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
         const auto diverged = [&] {
             return !starts_with(wanted, child.out().substr(0, wanted.size()));
         };
-        child.exchange(Clock::now() + screen_patience, [&] {
+        const WaitEnd waited = wait_for_run(child, screen_rules, [&] {
             return child.out().size() >= wanted.size() || diverged() || child.ended() ||
                    child.output_capped();
         });
@@ -70,15 +93,16 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
             break;
         }
         if (child.out().size() == wanted.size()) {
-            child.exchange(Clock::now() + quiet,
-                           [&] { return child.out().size() > wanted.size() || child.ended(); });
+            wait_for_run(child, quiet_rules,
+                         [&] { return child.out().size() > wanted.size() || child.ended(); });
         }
         const std::string& screen = child.out();
         if (screen.size() < wanted.size() && starts_with(wanted, screen) && !child.ended()) {
+            const std::string when = while_waiting(waited, screen_rules, child.activity().known);
             watched.problem = "Before " + line_number(i, check.lines[i]) +
                               " was typed, the screen did not show " +
-                              visible(last_line(wanted.substr(screen.size()))) + " within " +
-                              seconds_text(screen_patience) + ", though the shop writes it first.";
+                              visible(last_line(wanted.substr(screen.size()))) + when +
+                              ", though the shop writes it first.";
             watched.hint =
                 "The prompt was not on the screen when the program waited: either its output is "
                 "held in a buffer (flush standard output before each read), or it reads all of "
@@ -103,7 +127,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
         child.type(check.lines[i]);
     }
     child.end_input();
-    finish_run(child, Clock::now() + limits.timeout, limits, watched.run);
+    finish_run(child, limits, watched.run);
     return watched;
 }
 

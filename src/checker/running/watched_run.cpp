@@ -1,6 +1,7 @@
 #include "checker/running/watched_run.hpp"
 
 #include <chrono>
+#include <string>
 
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
@@ -10,13 +11,28 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Generous: how long a program may take to read a line, or to end when it should.
-constexpr milliseconds patience{10000};
-// How long a program that should wait is watched for ending after it has read a line.
+// Where the run's processes cannot be seen: how long a program that should wait is watched for
+// ending after it has read a line.
 constexpr milliseconds settling{300};
 
 bool is_pause_enter(const WatchCheck& check, std::size_t line) {
     return line + 2 == check.lines.size() && check.lines.back().typed == "\n";
+}
+
+std::string still_there(WaitEnd waited, const WaitRules& rules, bool seen) {
+    switch (waited) {
+        case WaitEnd::waits_for_input:
+            return "It waits for another line";
+        case WaitEnd::loops:
+            return "It is still running, and used " + seconds_text(rules.processor) +
+                   " of processor time,";
+        case WaitEnd::asleep:
+            return "It is still asleep " + seconds_text(rules.asleep);
+        case WaitEnd::too_long:
+        case WaitEnd::done:
+            break;
+    }
+    return "It is still waiting " + seconds_text(seen ? rules.wall : rules.unseen);
 }
 
 }  // namespace
@@ -26,18 +42,21 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
     WatchedRun watched;
     watched.run.input_size = check.input().size();
     ChildProcess child(argv, host, limits.output_cap);
+    const WaitRules taking = line_rules(limits);
     for (std::size_t i = 0; i < check.lines.size(); ++i) {
         const WatchedLine& line = check.lines[i];
         child.type(line.typed);
-        child.exchange(Clock::now() + patience,
-                       [&] { return child.ended() || child.input_taken(); });
+        wait_for_run(child, taking, [&] { return child.ended() || child.input_taken(); });
         if (!line.then_ends) {
             // Only an end before the pause's Enter leaves the output as the shop's; anywhere
-            // else the output shows it. So only there is the program watched for a while.
-            const milliseconds watched_for = is_pause_enter(check, i) ? settling : milliseconds{0};
-            const bool ended =
-                child.exchange(Clock::now() + watched_for, [&] { return child.ended(); });
-            if (ended) {
+            // else the output shows it. So only there is the program watched until it waits.
+            if (is_pause_enter(check, i)) {
+                WaitRules settle = line_rules(limits);
+                settle.until_waits_for_input = true;
+                settle.unseen = settling;
+                wait_for_run(child, settle, [&] { return child.ended(); });
+            }
+            if (child.ended()) {
                 watched.problem = "It ended after " + visible(line.typed) +
                                   " was typed, where it should wait for another line.";
                 if (is_pause_enter(check, i)) {
@@ -49,14 +68,11 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
                 break;
             }
         } else {
-            child.exchange(Clock::now() + patience,
-                           [&] { return child.ended() || hangs_like_before(child, limits); });
+            WaitRules ending = line_rules(limits);
+            ending.until_waits_for_input = true;
+            const WaitEnd waited = wait_for_run(child, ending, [&] { return child.ended(); });
             if (!child.ended()) {
-                const std::string waited =
-                    hangs_like_before(child, limits)
-                        ? seconds_text(HangWatch::silence) + ", silent, as runs before it hung,"
-                        : seconds_text(patience);
-                watched.problem = "It is still waiting " + waited + " after " +
+                watched.problem = still_there(waited, ending, child.activity().known) + " after " +
                                   visible(line.typed) +
                                   " was typed, where it should end by itself.";
                 watched.hint =
@@ -68,7 +84,7 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
         }
     }
     child.end_input();
-    finish_run(child, Clock::now() + limits.timeout, limits, watched.run);
+    finish_run(child, limits, watched.run);
     return watched;
 }
 

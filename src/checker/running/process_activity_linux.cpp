@@ -1,0 +1,276 @@
+#include "checker/running/process_activity_linux.hpp"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "checker/running/folder_entries_linux.hpp"
+
+namespace purrvale::check {
+namespace {
+
+using std::chrono::microseconds;
+
+constexpr std::size_t path_size = 64;
+
+// Reads a small file of /proc, relative to `folder`, as text; false where it cannot be read.
+template <std::size_t Size>
+bool read_text(int folder, const char* path, std::array<char, Size>& text) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    const int file = openat(folder, path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const ssize_t size = read(file, text.data(), text.size() - 1);
+    close(file);
+    if (size <= 0) {
+        return false;
+    }
+    text[static_cast<std::size_t>(size)] = '\0';
+    return true;
+}
+
+bool joined(std::array<char, path_size>& path, const char* first, const char* second,
+            const char* third = "") {
+    const std::size_t lengths[] = {std::strlen(first), std::strlen(second), std::strlen(third)};
+    if (lengths[0] + lengths[1] + lengths[2] + 1 > path.size()) {
+        return false;
+    }
+    char* at = path.data();
+    for (const char* part : {first, second, third}) {
+        const std::size_t length = std::strlen(part);
+        std::memcpy(at, part, length);
+        at += length;
+    }
+    *at = '\0';
+    return true;
+}
+
+// The fields of a stat line after the name in parentheses, which may hold blanks: the state
+// is field 3, the processor times fields 14 to 17.
+struct StatFields {
+    char state = '?';
+    std::array<unsigned long long, 4> times{};  // user, system, reaped children's user, system
+};
+
+bool parse_stat(const char* text, StatFields& fields) {
+    const char* at = std::strrchr(text, ')');
+    if (at == nullptr || at[1] != ' ') {
+        return false;
+    }
+    fields.state = at[2];
+    // After the n-th blank from the parenthesis comes field n + 2.
+    for (int number = 3; number <= 17 && at != nullptr; ++number) {
+        at = std::strchr(at + 1, ' ');
+        if (at != nullptr && number >= 14) {
+            fields.times.at(static_cast<std::size_t>(number - 14)) =
+                std::strtoull(at + 1, nullptr, 10);
+        }
+    }
+    return at != nullptr;
+}
+
+microseconds ticks_to_time(unsigned long long ticks) {
+    const long per_second = sysconf(_SC_CLK_TCK);  // no static: the keeper takes no lock
+    constexpr long long micro = 1000000;
+    return microseconds{static_cast<long long>(ticks) * micro /
+                        (per_second > 0 ? per_second : 100)};
+}
+
+// A thread asleep in a system call: whether it waits for input, or until a time.
+struct Wait {
+    bool reading = false;
+    bool timed = false;
+};
+
+// For the calls that wait on descriptors, the argument that holds the time limit, and whether
+// it is a count of milliseconds (negative for none) or a pointer (none when null).
+struct TimedCall {
+    long number;
+    int argument;
+    bool milliseconds;
+};
+
+constexpr std::array read_calls{
+    SYS_read, SYS_readv, SYS_pread64, SYS_preadv, SYS_preadv2, SYS_recvfrom, SYS_recvmsg,
+};
+constexpr std::array descriptor_waits {
+#if defined(SYS_poll)
+    TimedCall{SYS_poll, 2, true},
+#endif
+#if defined(SYS_select)
+        TimedCall{SYS_select, 4, false},
+#endif
+#if defined(SYS_epoll_wait)
+        TimedCall{SYS_epoll_wait, 3, true},
+#endif
+        TimedCall{SYS_ppoll, 2, false}, TimedCall{SYS_pselect6, 4, false},
+        TimedCall{SYS_epoll_pwait, 3, true},
+};
+constexpr std::array sleep_calls {
+#if defined(SYS_nanosleep)
+    SYS_nanosleep,
+#endif
+        SYS_clock_nanosleep,
+};
+
+template <typename List, typename Value>
+bool holds(const List& list, Value value) {
+    for (const auto& entry : list) {
+        if (entry == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// /proc/…/syscall: the call's number and its six arguments, or "running".
+Wait wait_of(const char* syscall_text) {
+    Wait wait;
+    char* at = nullptr;
+    const long number = std::strtol(syscall_text, &at, 10);
+    std::array<unsigned long long, 6> arguments{};
+    for (unsigned long long& argument : arguments) {
+        argument = std::strtoull(at, &at, 16);
+    }
+    if (holds(read_calls, number)) {
+        wait.reading = true;
+    } else if (holds(sleep_calls, number)) {
+        wait.timed = true;
+    }
+    for (const TimedCall& call : descriptor_waits) {
+        if (call.number == number) {
+            const auto limit = arguments.at(static_cast<std::size_t>(call.argument));
+            const bool none = call.milliseconds ? static_cast<int>(limit) < 0 : limit == 0;
+            (none ? wait.reading : wait.timed) = true;
+        }
+    }
+    return wait;
+}
+
+}  // namespace
+
+void add_process_activity(int proc, const char* pid, Activity& activity) {
+    std::array<char, path_size> path{};
+    std::array<char, 1024> text{};
+    StatFields process;
+    if (!joined(path, pid, "/stat") || !read_text(proc, path.data(), text) ||
+        !parse_stat(text.data(), process)) {
+        return;  // it has gone
+    }
+    for (const unsigned long long time : process.times) {
+        activity.processor += ticks_to_time(time);
+    }
+    if (!joined(path, pid, "/task")) {
+        return;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    const int tasks = openat(proc, path.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) {
+        return;
+    }
+    each_entry(tasks, [&](const char* thread) {
+        StatFields fields;
+        std::array<char, path_size> thread_path{};
+        if (!is_process_number(thread) || !joined(thread_path, thread, "/stat") ||
+            !read_text(tasks, thread_path.data(), text) || !parse_stat(text.data(), fields)) {
+            return;
+        }
+        // Time on the processor, time waiting for it, and how often it was given it.
+        std::array<char, 128> schedule{};
+        if (joined(thread_path, thread, "/schedstat") &&
+            read_text(tasks, thread_path.data(), schedule)) {
+            char* at = schedule.data();
+            std::strtoull(at, &at, 10);
+            std::strtoull(at, &at, 10);
+            activity.runs += std::strtoull(at, nullptr, 10);
+        }
+        switch (fields.state) {
+            case 'Z':
+            case 'X':
+            case 'x':
+                return;
+            case 'S':
+            case 'T':
+            case 't':
+            case 'I':
+            case 'P':
+                break;
+            default:  // running, waiting for the processor or a disk, waking
+                activity.busy = true;
+                return;
+        }
+        std::array<char, 256> call{};
+        if (!joined(thread_path, thread, "/syscall") ||
+            !read_text(tasks, thread_path.data(), call)) {
+            activity.known = false;
+            return;
+        }
+        if (std::strncmp(call.data(), "running", 7) == 0 || call[0] == '-') {
+            activity.busy = true;  // woken meanwhile, or held outside a system call
+            return;
+        }
+        const Wait wait = wait_of(call.data());
+        activity.reading = activity.reading || wait.reading;
+        activity.timed = activity.timed || wait.timed;
+    });
+    close(tasks);
+}
+
+microseconds reaped_children_time(int proc, const char* pid) {
+    std::array<char, path_size> path{};
+    std::array<char, 1024> text{};
+    StatFields fields;
+    if (!joined(path, pid, "/stat") || !read_text(proc, path.data(), text) ||
+        !parse_stat(text.data(), fields)) {
+        return microseconds{0};
+    }
+    return ticks_to_time(fields.times[2]) + ticks_to_time(fields.times[3]);
+}
+
+Activity process_tree_activity(pid_t root) {
+    // A tree this large is not a program's: its limit is not the checker's to find.
+    constexpr std::size_t most_processes = 4096;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) {
+        return {};
+    }
+    Activity activity;
+    activity.known = true;
+    std::vector<std::string> pending{std::to_string(root)};
+    for (std::size_t seen = 0; !pending.empty() && seen < most_processes; ++seen) {
+        const std::string pid = std::move(pending.back());
+        pending.pop_back();
+        add_process_activity(proc, pid.c_str(), activity);
+        const std::string tasks_path = pid + "/task";
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+        const int tasks = openat(proc, tasks_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (tasks < 0) {
+            continue;
+        }
+        each_entry(tasks, [&](const char* thread) {
+            std::array<char, 4096> children{};
+            if (!read_text(tasks, (std::string(thread) + "/children").c_str(), children)) {
+                return;
+            }
+            char* at = children.data();
+            for (long child = std::strtol(at, &at, 10); child > 0;
+                 child = std::strtol(at, &at, 10)) {
+                pending.push_back(std::to_string(child));
+            }
+        });
+        close(tasks);
+    }
+    close(proc);
+    return activity;
+}
+
+}  // namespace purrvale::check

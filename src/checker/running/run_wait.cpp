@@ -1,0 +1,72 @@
+#include "checker/running/run_wait.hpp"
+
+#include <algorithm>
+
+namespace purrvale::check {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Looks at the processes start often, for the many short waits, and grow rarer, so that a long
+// wait costs little.
+constexpr milliseconds first_look{1};
+constexpr milliseconds rarest_look{16};
+
+}  // namespace
+
+WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
+                     const std::function<bool()>& done) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point wall_end = start + rules.wall;
+    milliseconds between = first_look;
+    bool counting = false;
+    std::chrono::microseconds counted_from{0};
+    bool was_asleep = false;
+    Clock::time_point asleep_since;
+    std::chrono::microseconds asleep_processor{0};
+    std::size_t written = child.out().size() + child.err().size();
+    for (;;) {
+        if (child.exchange(std::min(Clock::now() + between, wall_end), done)) {
+            return WaitEnd::done;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= wall_end) {
+            return WaitEnd::too_long;
+        }
+        between = std::min(between * 2, rarest_look);
+        const Activity activity = child.activity();
+        if (!activity.known) {
+            if (now - start >= rules.unseen) {
+                return WaitEnd::too_long;
+            }
+            continue;
+        }
+        if (rules.until_waits_for_input && child.ran_since_typed(activity) &&
+            activity.waits_for_input()) {
+            // All it wrote before it began to wait has been written: take it.
+            child.collect();
+            return done() ? WaitEnd::done : WaitEnd::waits_for_input;
+        }
+        if (!counting && (!rules.counting || rules.counting())) {
+            counting = true;
+            counted_from = activity.processor;
+        }
+        if (counting && activity.processor - counted_from >= rules.processor) {
+            return WaitEnd::loops;
+        }
+        const std::size_t now_written = child.out().size() + child.err().size();
+        const bool still_asleep = activity.asleep() && was_asleep &&
+                                  activity.processor == asleep_processor && now_written == written;
+        if (!still_asleep) {
+            asleep_since = now;
+            asleep_processor = activity.processor;
+        }
+        was_asleep = activity.asleep();
+        written = now_written;
+        if (was_asleep && now - asleep_since >= rules.asleep) {
+            return WaitEnd::asleep;
+        }
+    }
+}
+
+}  // namespace purrvale::check
