@@ -228,6 +228,16 @@ std::size_t SuiteResult::random_agreeing() const {
         random.begin(), random.end(), [](const CheckResult& r) { return r.judgement.agrees; }));
 }
 
+const CheckResult* SuiteResult::slowest() const {
+    const CheckResult* slowest = nullptr;
+    for (const auto* results : {&named, &random}) {
+        for (const CheckResult& result : *results) {
+            slowest = slowest == nullptr || result.took > slowest->took ? &result : slowest;
+        }
+    }
+    return slowest;
+}
+
 std::string kind_name(CheckKind kind) {
     switch (kind) {
         case CheckKind::named:
@@ -254,11 +264,33 @@ std::string random_session_name(std::size_t number) {
     return "random session " + std::to_string(number);
 }
 
+namespace {
+
+// Where the payment details are to be detected, the named checks decide, once for every run:
+// the first that writes anything.
+DetailsChoice choose_details(const CheckOptions& options, RunningGroups& groups) {
+    if (options.details != DetailsMode::detect) {
+        return details_as_told(options.details);
+    }
+    const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+    for (const NamedCheck& check : named_checks()) {
+        const RunReport run = run_with_input(options.program, check.input, options.limits, *host);
+        if (std::optional<DetailsChoice> choice = details_from(check.name, run.out)) {
+            return *choice;
+        }
+    }
+    return {DetailsMode::on, "payment details on, since no named check wrote anything"};
+}
+
+}  // namespace
+
 SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress) {
     HangWatch hangs;
     CheckOptions options = given;
-    options.limits.hangs = &hangs;
     options.sandbox.program = options.program;
+    const DetailsChoice details = choose_details(options, groups);
+    options.details = details.mode;
+    options.limits.hangs = &hangs;
     const std::vector<NamedCheck>& named = named_checks();
     const std::vector<InputEndCheck>& input_ends = input_end_checks();
     const std::vector<WatchCheck>& watched = watch_checks();
@@ -272,6 +304,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     }
 
     SuiteResult suite;
+    suite.details = details;
     // In the order reported: named, ending input, typed line by line, on a terminal.
     const std::size_t first_watched = named.size() + input_ends.size();
     const std::size_t first_terminal = first_watched + watched.size();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/judging/details_choice.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/running/child_process.hpp"
 #include "checker/running/session_run.hpp"
@@ -61,9 +62,12 @@ struct SuiteResult {
     std::vector<CheckResult> random;
     std::optional<ShrinkReport> shrunk;  // the first failing random session, cut down
     std::size_t random_not_run = 0;      // after `timeouts_to_stop` of them timed out
+    DetailsChoice details;               // how every output was judged
 
     bool all_agree() const;
     std::size_t random_agreeing() const;
+    // The check that took longest, named and random alike; none where nothing ran.
+    const CheckResult* slowest() const;
     // Every session that was to run: those not run count as not agreeing.
     std::size_t random_planned() const { return random.size() + random_not_run; }
 };

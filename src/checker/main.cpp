@@ -252,9 +252,11 @@ int check_program(int argc, char** argv) {
                    "Let the programs see this folder too, read-only; may be given again")
         ->check(CLI::ExistingDirectory)
         ->allow_extra_args(false);
-    app.add_option("--env", options.sandbox.passed_variables,
-                   "Pass this variable of yours to the program too (besides PATH, LANG and TERM); "
-                   "may be given again")
+    app.add_option(
+           "--env", options.sandbox.passed_variables,
+           "Pass this variable of yours to the program too (besides PATH and TERM; programs run "
+           "with LANG=C.UTF-8 unless LANG is passed); "
+           "may be given again")
         ->allow_extra_args(false);
     bool each = false;
     std::string each_from;

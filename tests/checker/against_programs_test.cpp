@@ -55,6 +55,22 @@ void expect_all_agree(const SuiteResult& suite, bool details_on) {
     EXPECT_FALSE(suite.shrunk);
 }
 
+// A notice line that ends in CR still says the details are on: every check is judged so, and
+// what differs is the line end, not the whole output.
+TEST(AgainstPrograms, TheDetailsAreDecidedOnceWhateverLineEndTheNoticeHas) {
+    CheckOptions options = options_for("/bin/sh", 3);
+    options.program = {"/bin/sh", "-c", std::string(PURRVALE_DETAILS_ON) + " | sed '1s/$/\\r/'"};
+    options.terminal = false;
+    const SuiteResult suite = check(options);
+    EXPECT_EQ(suite.details.mode, DetailsMode::on) << suite.details.reason;
+    for (const CheckResult& result : suite.named) {
+        EXPECT_TRUE(result.judgement.details_on) << result.name;
+        if (result.judgement.difference) {
+            EXPECT_EQ(result.judgement.difference->line, 1U) << result.name;
+        }
+    }
+}
+
 TEST(AgainstPrograms, TheShopAgreesWithItselfWithEitherSetting) {
     expect_all_agree(check(options_for(PURRVALE_DETAILS_ON, 1000)), true);
     expect_all_agree(check(options_for(PURRVALE_DETAILS_OFF, 1000)), false);

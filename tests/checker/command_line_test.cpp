@@ -257,8 +257,13 @@ TEST(CommandLine, TheRepeatCommandRepeatsTheRun) {
         {"/bin/sh", "-c", std::string(PURRVALE_CHECK) + " --json '" + second_json + "' " + options},
         "");
     EXPECT_EQ(second.end.exit_status, 1) << second.out << second.err;
-    EXPECT_EQ(nlohmann::json::parse(read_file(second_json)),
-              nlohmann::json::parse(read_file(first_json)));
+    const auto without_times = [](const std::string& path) {
+        nlohmann::json report = nlohmann::json::parse(read_file(path));
+        report["summary"].erase("slowest_seconds");
+        report["summary"].erase("slowest_check");
+        return report;
+    };
+    EXPECT_EQ(without_times(second_json), without_times(first_json));
     fs::remove_all(directory);
 }
 

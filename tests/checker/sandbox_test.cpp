@@ -331,6 +331,33 @@ TEST(Sandbox, NodeAndJavaAgree) {
     }
 }
 
+// A caller with a decimal-comma locale: programs still run in one of their own, in a sandbox or
+// not, unless the caller passes its own.
+TEST(Sandbox, ProgramsRunInTheirOwnLocaleUnlessTheCallersIsPassed) {
+    // NOLINTBEGIN(concurrency-mt-unsafe): the tests run one at a time
+    setenv("LANG", "de_DE.UTF-8", 1);
+    setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+    const std::vector<std::string> shown{"/bin/sh", "-c", "env | grep -E '^(LANG|LC_)' | sort"};
+    for (const bool sandboxed : {true, false}) {
+        for (const bool passed : {false, true}) {
+            SandboxSettings settings;
+            settings.enabled = sandboxed;
+            if (passed) {
+                settings.passed_variables = {"LANG", "LC_NUMERIC"};
+            }
+            RunningGroups groups;
+            const auto host = make_host(settings, groups);
+            const RunReport run = run_with_input(shown, "", RunLimits{}, *host);
+            EXPECT_EQ(run.out,
+                      passed ? "LANG=de_DE.UTF-8\nLC_NUMERIC=de_DE.UTF-8\n" : "LANG=C.UTF-8\n")
+                << (sandboxed ? "in a sandbox" : "without one");
+        }
+    }
+    unsetenv("LC_NUMERIC");
+    unsetenv("LANG");
+    // NOLINTEND(concurrency-mt-unsafe)
+}
+
 TEST(Sandbox, AProgramNamedByARelativePathAgrees) {
     const fs::path before = fs::current_path();
     fs::current_path(PURRVALE_CANDIDATES);

@@ -183,6 +183,7 @@ void write_suite(std::ostream& out, const SuiteResult& suite, const CheckOptions
         << "</code></td></tr>\n"
         << "<tr><th>Named checks</th><td>" << passed << " of " << suite.named.size()
         << " pass</td></tr>\n"
+        << "<tr><th>Payment details</th><td>" << text(suite.details.reason) << "</td></tr>\n"
         << "<tr><th>Random sessions</th><td>" << suite.random_agreeing() << " of "
         << suite.random_planned() << " agree";
     if (suite.random_not_run != 0) {

@@ -122,7 +122,13 @@ json report_head(const SuiteResult& suite, const CheckOptions& options) {
                   {"random_not_run", suite.random_not_run},
                   {"random_not_run_reason",
                    suite.random_not_run == 0 ? json(nullptr) : json(not_run_text(suite))},
-                  {"all_agree", suite.all_agree()}}}};
+                  {"all_agree", suite.all_agree()},
+                  {"slowest_check", suite.slowest() ? json(suite.slowest()->name) : json(nullptr)},
+                  {"slowest_seconds",
+                   suite.slowest() ? json(static_cast<double>(suite.slowest()->took.count()) / 1000)
+                                   : json(nullptr)},
+                  {"details", suite.details.mode == DetailsMode::on ? "on" : "off"},
+                  {"details_reason", suite.details.reason}}}};
 }
 
 // A report as dump(2) would write it, `indent` blanks in, with its checks made and written one

@@ -113,6 +113,7 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     if (!options.terminal) {
         out << "  (the checks on a terminal were left out: --no-terminal)\n";
     }
+    out << "  (judged with " << suite.details.reason << ")\n";
     const std::size_t agreeing = suite.random_agreeing();
     out << '\n'
         << paint.bold("Random sessions") << ": " << agreeing << " of " << suite.random_planned()
@@ -122,6 +123,9 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     }
     if (suite.shrunk) {
         out << "  " << shrunk_text(*suite.shrunk) << "; it is shown above\n";
+    }
+    if (const CheckResult* slowest = suite.slowest()) {
+        out << "Slowest check: " << slowest->name << ", " << seconds_text(slowest->took) << '\n';
     }
     if (!options.sandbox.enabled) {
         out << sandbox_text(options.sandbox) << '\n';

@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "checker/running/program_host.hpp"
+#include "checker/running/program_locale.hpp"
 
 #if defined(__APPLE__)
 #include <crt_externs.h>
@@ -90,7 +93,17 @@ void record_end(const siginfo_t& info, ProcessEnd& end) {
 
 class PlainHost final : public ProgramHost {
 public:
-    explicit PlainHost(RunningGroups& groups) : groups_(groups) {}
+    PlainHost(RunningGroups& groups, const std::vector<std::string>& passed) : groups_(groups) {
+        std::vector<std::string> callers;
+        for (char** entry = environment(); *entry != nullptr; ++entry) {
+            callers.emplace_back(*entry);
+        }
+        variables_ = with_program_locale(callers, passed);
+        for (std::string& variable : variables_) {
+            pointers_.push_back(variable.data());
+        }
+        pointers_.push_back(nullptr);
+    }
     PlainHost(const PlainHost&) = delete;
     PlainHost& operator=(const PlainHost&) = delete;
     PlainHost(PlainHost&&) = delete;
@@ -108,7 +121,7 @@ public:
         const FileActions actions(streams);
         const SpawnAttributes attributes;
         const int error = posix_spawnp(&pid_, arguments[0], actions.get(), attributes.get(),
-                                       arguments.data(), environment());
+                                       arguments.data(), pointers_.data());
         if (error != 0) {
             pid_ = -1;
             // NOLINTNEXTLINE(concurrency-mt-unsafe): only on failure, and copied at once
@@ -175,6 +188,8 @@ public:
 
 private:
     RunningGroups& groups_;
+    std::vector<std::string> variables_;  // the environment each program gets
+    std::vector<char*> pointers_;
     pid_t pid_ = -1;
     int notifier_ = -1;
     bool ended_ = false;
@@ -199,12 +214,14 @@ void RunningGroups::stop_all() {
     }
 }
 
-std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups) {
-    return std::make_unique<PlainHost>(groups);
+std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups,
+                                             const std::vector<std::string>& passed) {
+    return std::make_unique<PlainHost>(groups, passed);
 }
 
 std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, RunningGroups& groups) {
-    return settings.enabled ? make_sandbox(settings) : make_plain_host(groups);
+    return settings.enabled ? make_sandbox(settings)
+                            : make_plain_host(groups, settings.passed_variables);
 }
 
 }  // namespace purrvale::check

@@ -125,7 +125,9 @@ private:
 };
 
 // Programs run with the checker's own rights, each in a process group of its own.
-std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups);
+// Its environment is the caller's, but for the locale: see program_locale.hpp.
+std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups,
+                                             const std::vector<std::string>& passed = {});
 
 // Programs run in a sandbox of their own: see sandbox_linux.cpp. Throws SandboxUnavailable.
 std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings);

@@ -1,6 +1,7 @@
 #include "checker/running/run_wait.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace purrvale::check {
 namespace {
@@ -25,6 +26,9 @@ WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
     Clock::time_point asleep_since;
     std::chrono::microseconds asleep_processor{0};
     std::size_t written = child.out().size() + child.err().size();
+    bool seemed_waiting = false;
+    std::uint64_t waiting_runs = 0;
+    std::uint64_t asleep_runs = 0;
     for (;;) {
         if (child.exchange(std::min(Clock::now() + between, wall_end), done)) {
             return WaitEnd::done;
@@ -41,11 +45,19 @@ WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
             }
             continue;
         }
-        if (rules.until_waits_for_input && child.ran_since_typed(activity) &&
-            activity.waits_for_input()) {
+        // The processes are looked at one after another, so a process started meanwhile may be
+        // missed: a wait counts once a second look finds nothing run in between.
+        const bool waits = rules.until_waits_for_input && child.ran_since_typed(activity) &&
+                           activity.waits_for_input();
+        if (waits && seemed_waiting && activity.runs == waiting_runs) {
             // All it wrote before it began to wait has been written: take it.
             child.collect();
             return done() ? WaitEnd::done : WaitEnd::waits_for_input;
+        }
+        seemed_waiting = waits;
+        waiting_runs = activity.runs;
+        if (waits) {
+            between = first_look;
         }
         if (!counting && (!rules.counting || rules.counting())) {
             counting = true;
@@ -56,10 +68,12 @@ WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
         }
         const std::size_t now_written = child.out().size() + child.err().size();
         const bool still_asleep = activity.asleep() && was_asleep &&
-                                  activity.processor == asleep_processor && now_written == written;
+                                  activity.processor == asleep_processor &&
+                                  activity.runs == asleep_runs && now_written == written;
         if (!still_asleep) {
             asleep_since = now;
             asleep_processor = activity.processor;
+            asleep_runs = activity.runs;
         }
         was_asleep = activity.asleep();
         written = now_written;

@@ -29,6 +29,7 @@
 #include "checker/running/child_process.hpp"
 #include "checker/running/control_group_linux.hpp"
 #include "checker/running/program_host.hpp"
+#include "checker/running/program_locale.hpp"
 #include "checker/running/sandbox_protocol_linux.hpp"
 #include "checker/running/sandbox_root_linux.hpp"
 #include "checker/running/visible_folders.hpp"
@@ -326,15 +327,18 @@ private:
         }
         variables_.push_back(std::string("HOME=") + home_folder);
         variables_.push_back(std::string("TMPDIR=") + home_folder);
-        std::vector<std::string> passed{"LANG", "TERM"};
+        std::vector<std::string> passed{"TERM"};
         passed.insert(passed.end(), settings_.passed_variables.begin(),
                       settings_.passed_variables.end());
+        std::vector<std::string> callers;
         for (const std::string& name : passed) {
             const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
             if (value != nullptr && name != "PATH" && name != "HOME" && name != "TMPDIR") {
-                variables_.push_back(name + "=" + value);
+                callers.push_back(name + "=" + value);
             }
         }
+        const std::vector<std::string> given = with_program_locale(callers, passed);
+        variables_.insert(variables_.end(), given.begin(), given.end());
         for (std::string& text : variables_) {
             plan_.environment.push_back(text.data());
         }
