@@ -83,7 +83,7 @@ TEST(AgainstPrograms, AStudentVersionThatFollowsTheRulesAgrees) {
 
 struct FaultCase {
     const char* candidate;
-    const char* check;  // the named check that must fail
+    const char* check;  // the named check that must fail, or empty: only random sessions do
     const char* hint;   // a part of its hint, or empty
     bool random_sessions_show_it;
 };
@@ -102,11 +102,18 @@ TEST_P(FaultyVersion, IsCaughtWithTheRightHintAndShrunkToAFewSteps) {
         options.limits.timeout = milliseconds(300);
     }
     const SuiteResult suite = check(options);
-    const CheckResult* result = named_result(suite, fault.check);
-    ASSERT_NE(result, nullptr) << fault.check;
-    EXPECT_FALSE(result->judgement.agrees);
-    EXPECT_NE(result->judgement.hint.find(fault.hint), std::string::npos)
-        << "hint: " << result->judgement.hint;
+    if (*fault.check != '\0') {
+        const CheckResult* result = named_result(suite, fault.check);
+        ASSERT_NE(result, nullptr) << fault.check;
+        EXPECT_FALSE(result->judgement.agrees);
+        EXPECT_NE(result->judgement.hint.find(fault.hint), std::string::npos)
+            << "hint: " << result->judgement.hint;
+    } else {
+        // Only random sessions reach it: every named check agrees.
+        for (const CheckResult& named : suite.named) {
+            EXPECT_TRUE(named.judgement.agrees) << named.name;
+        }
+    }
     EXPECT_FALSE(suite.all_agree());
     if (fault.random_sessions_show_it) {
         ASSERT_TRUE(suite.shrunk);
@@ -164,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"candidate_python_white_space",
                   "only the six white-space characters are white space", "str.isspace", false},
         FaultCase{"candidate_payment_whole_word", "text after the payment ends the pause",
-                  "up to the first character that cannot continue it", false}),
+                  "up to the first character that cannot continue it", false},
+        FaultCase{"candidate_line_buffer_80", "", "", true},
+        FaultCase{"candidate_nul_ends_line", "", "", true},
+        FaultCase{"candidate_last_line_needs_line_end",
+                  "input ends after an amount with no line end (what follows is open; it must "
+                  "end)",
+                  "", false}),
     [](const auto& test_case) { return std::string(test_case.param.candidate); });
 
 }  // namespace

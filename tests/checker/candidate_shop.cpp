@@ -1,11 +1,14 @@
 // The shop as a student might write it, with the C library's scanf and printf. Built as it is,
 // it follows the rules to the letter and must agree with the checker everywhere; built with one
 // FAULT_... macro it has that one mistake, for the checker to find.
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #ifndef PRINT_PAYMENT_DETAILS
 #define PRINT_PAYMENT_DETAILS 1
@@ -46,29 +49,30 @@ void think() {
     return isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-char read_nonblank_char() {
+// The next character that is not white space, as an unsigned char; EOF at the end of input.
+int read_nonblank_char() {
 #ifdef FAULT_LOOPS_AT_END_OF_INPUT
     static char c = ' ';  // at the end of input the last character is read again and again
     static_cast<void>(scanf(" %c", &c));
-    return c;
+    return static_cast<unsigned char>(c);
 #else
 #ifdef FAULT_BYTE_FF_ENDS_INPUT
     char c = ' ';
     do {
         c = static_cast<char>(getchar());  // stored in a char, 0xff equals EOF
         if (c == EOF) {
-            return '\0';
+            return EOF;
         }
     } while (isspace(static_cast<unsigned char>(c)) != 0);
-    return c;
+    return static_cast<unsigned char>(c);
 #else
     char c = ' ';
     do {
         if (scanf("%c", &c) != 1) {
-            return '\0';
+            return EOF;
         }
     } while (is_white_space(c));
-    return c;
+    return static_cast<unsigned char>(c);
 #endif
 #endif
 }
@@ -102,11 +106,11 @@ int take_order() {
     for (;;) {
         think();
         printf("%s", command_prompt);
-        const char command = read_nonblank_char();
+        const int command = read_nonblank_char();
 #ifdef FAULT_NO_CAPITAL_Q
-        if (command == '\0' || command == 'q') {
+        if (command == EOF || command == 'q') {
 #else
-        if (command == '\0' || command == 'q' || command == 'Q') {
+        if (command == EOF || command == 'q' || command == 'Q') {
 #endif
             printf("\nOrder cancelled.  Please visit Purrvale again.\n\n");
             return 0;
@@ -122,8 +126,8 @@ int take_order() {
             think();
             printf(add ? "Enter product code: F)ood, L)itter, T)oy and amount to order: "
                        : "Enter product code: F)ood, L)itter, T)oy and amount to delete: ");
-            const char code = read_nonblank_char();
-            const int lower = tolower(static_cast<unsigned char>(code));
+            const int code = read_nonblank_char();
+            const int lower = code == EOF ? EOF : tolower(code);
             const int product = lower == 'f' ? 0 : lower == 'l' ? 1 : lower == 't' ? 2 : -1;
 #ifdef FAULT_UNKNOWN_ITEM_BEFORE_AMOUNT
             if (product < 0) {
@@ -278,9 +282,86 @@ void plan_payments(int total) {
     printf("You will have to make %d payment(s).\n\n", payments);
 }
 
+#if defined(FAULT_LINE_BUFFER_80) || defined(FAULT_NUL_ENDS_LINE) || \
+    defined(FAULT_LAST_LINE_NEEDS_LINE_END)
+// A program that reads its input a line at a time into a buffer of its own, as many do: its
+// standard input is a stream that hands on each line as that program sees it.
+FILE* typed = nullptr;
+
+// The next line as that program sees it; false at the end of its input.
+bool next_line(std::string& line) {
+    char* text = nullptr;
+    size_t capacity = 0;
+    const ssize_t length = getline(&text, &capacity, typed);
+    if (length <= 0) {
+        free(text);
+        return false;
+    }
+    line.assign(text, static_cast<size_t>(length));
+    free(text);
+    const bool ended = line.back() == '\n';
+#ifdef FAULT_LINE_BUFFER_80
+    // fgets into 81 bytes, and the rest of a longer line thrown away
+    if (line.size() > 80) {
+        line.resize(80);
+        line += '\n';
+    }
+#endif
+#ifdef FAULT_NUL_ENDS_LINE
+    // the line taken as a C string: it ends at a NUL byte
+    line.resize(std::strlen(line.c_str()));
+    line += ended && line.back() != '\n' ? "\n" : "";
+#endif
+#ifdef FAULT_LAST_LINE_NEEDS_LINE_END
+    // a line counts once its line end has come
+    if (!ended) {
+        return false;
+    }
+#endif
+    static_cast<void>(ended);
+    return true;
+}
+
+ssize_t read_lines(void*, char* buffer, size_t size) {
+    static std::string line;
+    static size_t given = 0;
+    if (given == line.size()) {
+        given = 0;
+        if (!next_line(line)) {
+            line.clear();
+            return 0;
+        }
+    }
+    const size_t count = std::min(size, line.size() - given);
+    std::memcpy(buffer, line.data() + given, count);
+    given += count;
+    return static_cast<ssize_t>(count);
+}
+
+void read_a_line_at_a_time() {
+    typed = stdin;
+#if defined(__APPLE__)
+    stdin = funopen(
+        nullptr,
+        [](void*, char* buffer, int size) {
+            return static_cast<int>(read_lines(nullptr, buffer, static_cast<size_t>(size)));
+        },
+        nullptr, nullptr, nullptr);
+#else
+    stdin = fopencookie(nullptr, "r", cookie_io_functions_t{read_lines, nullptr, nullptr, nullptr});
+#endif
+    // Unbuffered, so that every read flushes the prompt, as reading the terminal does.
+    setvbuf(stdin, nullptr, _IONBF, 0);
+}
+#endif
+
 }  // namespace
 
 int main() {
+#if defined(FAULT_LINE_BUFFER_80) || defined(FAULT_NUL_ENDS_LINE) || \
+    defined(FAULT_LAST_LINE_NEEDS_LINE_END)
+    read_a_line_at_a_time();
+#endif
 #ifdef FAULT_OUTPUT_HELD_IN_BUFFER
     static char held[1 << 16];
     setvbuf(stdout, held, _IOFBF, sizeof held);

@@ -90,6 +90,14 @@ const std::vector<InputEndCheck>& input_end_checks() {
     static const std::vector<InputEndCheck> checks{
         {"input ends during the order (what follows is open; it must end)", "a f 2\na t 1\n"},
         {"input ends at the payment prompt (what follows is open; it must end)", "a f 2\nc\n"},
+        // A last line without its line end is still a line, as a person piping a file sends it.
+        {"input ends after a command with no line end (what follows is open; it must end)",
+         "a f 2\nq"},
+        {"input ends after an amount with no line end (what follows is open; it must end)",
+         "a f 2\na t 1"},
+        {"input ends after a payment with no line end (what follows is open; it must end)",
+         "a f 2\nc\n5"},
+        {"input ends in the closing pause (what follows is open; it must end)", "a f 2\nq\n"},
     };
     return checks;
 }

@@ -21,6 +21,8 @@ using Basket = std::array<std::int64_t, 3>;
 
 constexpr std::string_view white_space = " \t\n\v\f\r";
 constexpr std::string_view product_codes = "fFlLtT";
+// Line buffers of common sizes: a reader that cuts a line at one loses what lies across it.
+constexpr std::array<std::size_t, 6> buffer_sizes{80, 100, 128, 256, 1024, 4096};
 
 enum class Layout {
     lines,     // each answer on a line of its own
@@ -48,8 +50,12 @@ private:
         return chance(0.3) ? static_cast<char>(lower - 'a' + 'A') : lower;
     }
 
-    // Any character but white space and `excluded`: printable mostly, but every byte may come.
+    // Any character but white space and `excluded`: printable mostly, but every byte may come,
+    // NUL more often, since a reader of C strings stops at it.
     char other_character_except(std::string_view excluded) {
+        if (chance(0.1) && excluded.find('\0') == std::string_view::npos) {
+            return '\0';
+        }
         for (;;) {
             const char c = chance(0.6) ? static_cast<char>(between<int>('!', '~'))
                                        : static_cast<char>(between<int>(0, 255));
@@ -74,6 +80,7 @@ private:
     void clear_negatives();
     void add_payments(std::int32_t total);
     void keep_apart();
+    void cross_a_buffer_edge();
 
     std::mt19937_64 random_;
     Layout layout_ = Layout::lines;
@@ -296,6 +303,52 @@ void Generator::keep_apart() {
     }
 }
 
+// Pads one step with blanks so that its amount or product code begins just before the end of a
+// line buffer of a common size: a number, or the code, lies across the cut.
+void Generator::cross_a_buffer_edge() {
+    std::vector<std::size_t> with_parts;
+    for (std::size_t i = 0; i < session_.steps.size(); ++i) {
+        const StepKind kind = session_.steps[i].kind;
+        if (kind == StepKind::add || kind == StepKind::remove || kind == StepKind::payment) {
+            with_parts.push_back(i);
+        }
+    }
+    if (with_parts.empty()) {
+        return;
+    }
+    const std::size_t i = with_parts[between<std::size_t>(0, with_parts.size() - 1)];
+    Session before;
+    before.steps.assign(session_.steps.begin(),
+                        session_.steps.begin() + static_cast<std::ptrdiff_t>(i));
+    before.pause.clear();
+    std::string typed = input_text(before);
+    Step& step = session_.steps[i];
+    const bool code = step.kind != StepKind::payment && chance(0.3);
+    std::string* padded = &step.before;
+    std::size_t part_length = step.amount.size();
+    typed += step.before;
+    if (step.kind != StepKind::payment) {
+        typed += std::string(1, step.letter) + step.before_code;
+        padded = &step.before_code;
+        part_length = 1;
+        if (!code) {
+            typed += std::string(1, step.code) + step.before_amount;
+            padded = &step.before_amount;
+            part_length = step.amount.size();
+        }
+    }
+    const std::size_t line_start =
+        typed.rfind('\n') == std::string::npos ? 0 : typed.rfind('\n') + 1;
+    const std::size_t column = typed.size() - line_start;
+    const std::size_t size = buffer_sizes[between<std::size_t>(0, buffer_sizes.size() - 1)];
+    // The part's first character is the buffer's last, or up to two before it.
+    const std::size_t start =
+        size - between<std::size_t>(1, std::clamp<std::size_t>(part_length, 1, 3));
+    if (start > column) {
+        padded->append(start - column, ' ');
+    }
+}
+
 Session Generator::session() {
     layout_ = static_cast<Layout>(between<int>(0, 99) < 55 ? 0 : between<int>(1, 2));
     const bool quits = chance(0.3);
@@ -320,6 +373,9 @@ Session Generator::session() {
         add_payments(static_cast<std::int32_t>(total));
     }
     keep_apart();
+    if (chance(0.2)) {
+        cross_a_buffer_edge();
+    }
     if (chance(0.2)) {
         session_.pause = std::string(1, pick(pause_starts)) + "\n";
     }
