@@ -229,13 +229,15 @@ std::size_t SuiteResult::random_agreeing() const {
 }
 
 const CheckResult* SuiteResult::slowest() const {
-    const CheckResult* slowest = nullptr;
-    for (const auto* results : {&named, &random}) {
-        for (const CheckResult& result : *results) {
-            slowest = slowest == nullptr || result.took > slowest->took ? &result : slowest;
-        }
+    const auto by_time = [](const CheckResult& a, const CheckResult& b) { return a.took < b.took; };
+    const auto named_slowest = std::max_element(named.begin(), named.end(), by_time);
+    const auto random_slowest = std::max_element(random.begin(), random.end(), by_time);
+    if (named_slowest == named.end()) {
+        return random_slowest == random.end() ? nullptr : &*random_slowest;
     }
-    return slowest;
+    return random_slowest != random.end() && random_slowest->took > named_slowest->took
+               ? &*random_slowest
+               : &*named_slowest;
 }
 
 std::string kind_name(CheckKind kind) {
@@ -266,20 +268,36 @@ std::string random_session_name(std::size_t number) {
 
 namespace {
 
+// How the payment details are judged, and the runs of the first named checks that decided it,
+// kept as those checks' results once judged, so that none is run twice.
+struct DetailsProbe {
+    DetailsChoice choice;
+    std::vector<CheckResult> results;
+};
+
 // Where the payment details are to be detected, the named checks decide, once for every run:
 // the first that writes anything.
-DetailsChoice choose_details(const CheckOptions& options, RunningGroups& groups) {
+DetailsProbe choose_details(const CheckOptions& options, RunningGroups& groups) {
+    DetailsProbe probe;
     if (options.details != DetailsMode::detect) {
-        return details_as_told(options.details);
+        probe.choice = details_as_told(options.details);
+        return probe;
     }
     const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
     for (const NamedCheck& check : named_checks()) {
-        const RunReport run = run_with_input(options.program, check.input, options.limits, *host);
-        if (std::optional<DetailsChoice> choice = details_from(check.name, run.out)) {
-            return *choice;
+        probe.results.push_back(timed([&] {
+            CheckResult result{check.name, CheckKind::named, check.input, {}, {}, {}};
+            result.run = run_with_input(options.program, check.input, options.limits, *host);
+            return result;
+        }));
+        if (std::optional<DetailsChoice> choice =
+                details_from(check.name, probe.results.back().run.out)) {
+            probe.choice = *choice;
+            return probe;
         }
     }
-    return {DetailsMode::on, "payment details on, since no named check wrote anything"};
+    probe.choice = {DetailsMode::on, "payment details on, since no named check wrote anything"};
+    return probe;
 }
 
 }  // namespace
@@ -288,9 +306,9 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     HangWatch hangs;
     CheckOptions options = given;
     options.sandbox.program = options.program;
-    const DetailsChoice details = choose_details(options, groups);
-    options.details = details.mode;
     options.limits.hangs = &hangs;
+    DetailsProbe probe = choose_details(options, groups);
+    options.details = probe.choice.mode;
     const std::vector<NamedCheck>& named = named_checks();
     const std::vector<InputEndCheck>& input_ends = input_end_checks();
     const std::vector<WatchCheck>& watched = watch_checks();
@@ -304,7 +322,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     }
 
     SuiteResult suite;
-    suite.details = details;
+    suite.details = probe.choice;
     // In the order reported: named, ending input, typed line by line, on a terminal.
     const std::size_t first_watched = named.size() + input_ends.size();
     const std::size_t first_terminal = first_watched + watched.size();
@@ -313,6 +331,12 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     const std::size_t total = suite.named.size() + suite.random.size();
     std::atomic<std::size_t> done{0};
     const auto finished_one = [&] { progress(++done, total); };
+    for (std::size_t i = 0; i < probe.results.size(); ++i) {
+        CheckResult& result = probe.results[i];
+        result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
+        suite.named[i] = settled(std::move(result), options);
+        finished_one();
+    }
 
     Workers workers;
     for (std::size_t i = 0; i < watched.size(); ++i) {
@@ -341,6 +365,9 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
         workers.start([&] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
+                if (task < probe.results.size()) {
+                    continue;  // run to decide the details, and judged already
+                }
                 if (task < named.size()) {
                     suite.named[task] =
                         settled(timed([&] {

@@ -89,7 +89,7 @@ private:
 TEST_F(HtmlPage, ShowsTheVerdictTheFailingCheckItsMarkedDifferenceAndTheHint) {
     const std::string dom = page_dom(
         {"--seed", "5", "--sessions", "20", "--", candidates + "/candidate_narrow_amounts"}, 1);
-    EXPECT_TRUE(contains(dom, R"(<p class="verdict differs">Differences: 44 of 49 named checks)"))
+    EXPECT_TRUE(contains(dom, R"(<p class="verdict differs">Differences: 48 of 53 named checks)"))
         << dom;
     EXPECT_TRUE(contains(
         dom, R"(<span class="status fail">FAIL</span> adds cat food and checks out</h3>)"));

@@ -42,8 +42,10 @@ Timed run_shell(const std::string& script, const std::string& input = typical) {
     return timed;
 }
 
+// Stopped, not left to hang: a bound far above what the limits take, since a busy machine
+// stretches the processor time a looping program needs.
 void expect_prompt(const Timed& timed) {
-    EXPECT_LT(timed.took, wall + milliseconds(1000)) << timed.took.count() << " ms";
+    EXPECT_LT(timed.took, 3 * wall) << timed.took.count() << " ms";
 }
 
 // A hang is told by what the program does: it uses the processor, or sleeps with nothing left

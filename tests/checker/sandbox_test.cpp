@@ -212,8 +212,9 @@ TEST(Sandbox, NothingOutlivesTheCheckerKilled) {
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execl(PURRVALE_CHECK, PURRVALE_CHECK, "--timeout", "600", "--jobs", "2", "--", "/bin/sh",
-              "-c", act.c_str(), nullptr);
+        // Told the details, the checker starts both jobs at once, with no run to decide them.
+        execl(PURRVALE_CHECK, PURRVALE_CHECK, "--timeout", "600", "--jobs", "2", "--details", "on",
+              "--", "/bin/sh", "-c", act.c_str(), nullptr);
         _exit(127);
     }
     for (int wait = 0; wait < 500 && processes_with(marker()) < 2; ++wait) {

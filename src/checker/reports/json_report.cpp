@@ -105,30 +105,32 @@ json report_head(const SuiteResult& suite, const CheckOptions& options) {
         shrunk["steps_after"] = suite.shrunk->steps_after;
         shrunk["runs"] = suite.shrunk->tries;
     }
-    return json{{"program", options.program},
-                {"seed", options.seed},
-                {"sessions", options.sessions},
-                {"sandbox", options.sandbox.enabled
-                                ? json{{"memory_mib", options.sandbox.memory_mib},
-                                       {"processes", options.sandbox.processes},
-                                       {"passed_variables", options.sandbox.passed_variables}}
-                                : json("none")},
-                {"shrunk", shrunk},
-                {"summary",
-                 {{"named_passed", named_passed},
-                  {"named_failed", suite.named.size() - named_passed},
-                  {"random_agree", suite.random_agreeing()},
-                  {"random_total", suite.random_planned()},
-                  {"random_not_run", suite.random_not_run},
-                  {"random_not_run_reason",
-                   suite.random_not_run == 0 ? json(nullptr) : json(not_run_text(suite))},
-                  {"all_agree", suite.all_agree()},
-                  {"slowest_check", suite.slowest() ? json(suite.slowest()->name) : json(nullptr)},
-                  {"slowest_seconds",
-                   suite.slowest() ? json(static_cast<double>(suite.slowest()->took.count()) / 1000)
-                                   : json(nullptr)},
-                  {"details", suite.details.mode == DetailsMode::on ? "on" : "off"},
-                  {"details_reason", suite.details.reason}}}};
+    return json{
+        {"program", options.program},
+        {"seed", options.seed},
+        {"sessions", options.sessions},
+        {"sandbox", options.sandbox.enabled
+                        ? json{{"memory_mib", options.sandbox.memory_mib},
+                               {"processes", options.sandbox.processes},
+                               {"passed_variables", options.sandbox.passed_variables}}
+                        : json("none")},
+        {"shrunk", shrunk},
+        {"summary",
+         {{"named_passed", named_passed},
+          {"named_failed", suite.named.size() - named_passed},
+          {"random_agree", suite.random_agreeing()},
+          {"random_total", suite.random_planned()},
+          {"random_not_run", suite.random_not_run},
+          {"random_not_run_reason",
+           suite.random_not_run == 0 ? json(nullptr) : json(not_run_text(suite))},
+          {"all_agree", suite.all_agree()},
+          {"slowest_check",
+           suite.slowest() != nullptr ? json(suite.slowest()->name) : json(nullptr)},
+          {"slowest_seconds", suite.slowest() != nullptr
+                                  ? json(static_cast<double>(suite.slowest()->took.count()) / 1000)
+                                  : json(nullptr)},
+          {"details", suite.details.mode == DetailsMode::on ? "on" : "off"},
+          {"details_reason", suite.details.reason}}}};
 }
 
 // A report as dump(2) would write it, `indent` blanks in, with its checks made and written one

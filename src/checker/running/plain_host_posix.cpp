@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,8 @@ public:
             callers.emplace_back(*entry);
         }
         variables_ = with_program_locale(callers, passed);
-        for (std::string& variable : variables_) {
-            pointers_.push_back(variable.data());
-        }
+        std::transform(variables_.begin(), variables_.end(), std::back_inserter(pointers_),
+                       [](std::string& variable) { return variable.data(); });
         pointers_.push_back(nullptr);
     }
     PlainHost(const PlainHost&) = delete;

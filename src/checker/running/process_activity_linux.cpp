@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -39,8 +40,7 @@ bool read_text(int folder, const char* path, std::array<char, Size>& text) {
 
 bool joined(std::array<char, path_size>& path, const char* first, const char* second,
             const char* third = "") {
-    const std::size_t lengths[] = {std::strlen(first), std::strlen(second), std::strlen(third)};
-    if (lengths[0] + lengths[1] + lengths[2] + 1 > path.size()) {
+    if (std::strlen(first) + std::strlen(second) + std::strlen(third) + 1 > path.size()) {
         return false;
     }
     char* at = path.data();
@@ -123,12 +123,7 @@ constexpr std::array sleep_calls {
 
 template <typename List, typename Value>
 bool holds(const List& list, Value value) {
-    for (const auto& entry : list) {
-        if (entry == value) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // /proc/…/syscall: the call's number and its six arguments, or "running".
@@ -137,9 +132,7 @@ Wait wait_of(const char* syscall_text) {
     char* at = nullptr;
     const long number = std::strtol(syscall_text, &at, 10);
     std::array<unsigned long long, 6> arguments{};
-    for (unsigned long long& argument : arguments) {
-        argument = std::strtoull(at, &at, 16);
-    }
+    std::generate(arguments.begin(), arguments.end(), [&at] { return std::strtoull(at, &at, 16); });
     if (holds(read_calls, number)) {
         wait.reading = true;
     } else if (holds(sleep_calls, number)) {
@@ -188,8 +181,8 @@ void add_process_activity(int proc, const char* pid, Activity& activity) {
         if (joined(thread_path, thread, "/schedstat") &&
             read_text(tasks, thread_path.data(), schedule)) {
             char* at = schedule.data();
-            std::strtoull(at, &at, 10);
-            std::strtoull(at, &at, 10);
+            static_cast<void>(std::strtoull(at, &at, 10));
+            static_cast<void>(std::strtoull(at, &at, 10));
             activity.runs += std::strtoull(at, nullptr, 10);
         }
         switch (fields.state) {

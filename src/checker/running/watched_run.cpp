@@ -70,6 +70,13 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
         } else {
             WaitRules ending = line_rules(limits);
             ending.until_waits_for_input = true;
+            // Once runs before it hung, one that hangs as they did is stopped after a moment.
+            if (limits.hangs != nullptr && limits.hangs->known(HangKind::loops)) {
+                ending.processor = HangWatch::silence;
+            }
+            if (limits.hangs != nullptr && limits.hangs->known(HangKind::asleep)) {
+                ending.asleep = HangWatch::silence;
+            }
             const WaitEnd waited = wait_for_run(child, ending, [&] { return child.ended(); });
             if (!child.ended()) {
                 watched.problem = still_there(waited, ending, child.activity().known) + " after " +
