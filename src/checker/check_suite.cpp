@@ -10,6 +10,7 @@
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/kept_output.hpp"
 #include "checker/reports/shown_name.hpp"
+#include "checker/running/program_locale.hpp"
 #include "checker/running/terminal_run.hpp"
 #include "checker/running/watched_run.hpp"
 #include "checker/sessions/named_checks.hpp"
@@ -315,6 +316,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     const std::vector<TerminalCheck> no_terminal_checks;
     const std::vector<TerminalCheck>& on_terminal =
         options.terminal ? terminal_checks() : no_terminal_checks;
+    const std::optional<std::string> comma_locale = decimal_comma_locale();
     std::vector<Session> sessions;
     sessions.reserve(options.sessions);
     for (std::size_t i = 0; i < options.sessions; ++i) {
@@ -326,7 +328,9 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     // In the order reported: named, ending input, typed line by line, on a terminal.
     const std::size_t first_watched = named.size() + input_ends.size();
     const std::size_t first_terminal = first_watched + watched.size();
-    suite.named.resize(first_terminal + on_terminal.size());
+    const std::size_t under_locale = first_terminal + on_terminal.size();
+    suite.named.resize(under_locale + (comma_locale ? 1 : 0));
+    suite.decimal_comma_locale = comma_locale;
     suite.random.resize(sessions.size());
     const std::size_t total = suite.named.size() + suite.random.size();
     std::atomic<std::size_t> done{0};
@@ -352,6 +356,26 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             suite.named[first_terminal + i] = settled(
                 timed([&] { return run_terminal_check(on_terminal[i], options, *host); }), options);
+            finished_one();
+        });
+    }
+    if (comma_locale) {
+        // The typical visit where numbers have a decimal comma: the shop's output is the same.
+        workers.start([&] {
+            CheckOptions localised = options;
+            localised.program.insert(
+                localised.program.begin(),
+                {"/usr/bin/env", "LANG=" + *comma_locale, "LC_ALL=" + *comma_locale});
+            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+            const NamedCheck& typical = *std::find_if(
+                named.begin(), named.end(),
+                [](const NamedCheck& check) { return check.name == "the typical visit"; });
+            suite.named[under_locale] =
+                settled(timed([&] {
+                            return run_check(typical.name + " in the locale " + *comma_locale,
+                                             CheckKind::named, typical.input, localised, *host);
+                        }),
+                        options);
             finished_one();
         });
     }

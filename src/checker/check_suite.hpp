@@ -63,6 +63,9 @@ struct SuiteResult {
     std::optional<ShrinkReport> shrunk;  // the first failing random session, cut down
     std::size_t random_not_run = 0;      // after `timeouts_to_stop` of them timed out
     DetailsChoice details;               // how every output was judged
+    // The locale with a decimal comma that a named check ran under; none where the machine has
+    // none, and the check was left out.
+    std::optional<std::string> decimal_comma_locale;
 
     bool all_agree() const;
     std::size_t random_agreeing() const;

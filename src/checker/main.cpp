@@ -28,6 +28,7 @@
 #include "checker/reports/junit_report.hpp"
 #include "checker/reports/kept_files.hpp"
 #include "checker/reports/text_report.hpp"
+#include "checker/running/program_locale.hpp"
 #include "checker/sessions/named_checks.hpp"
 
 namespace {
@@ -102,7 +103,8 @@ private:
 std::size_t named_count(const purrvale::check::CheckOptions& options) {
     return purrvale::check::named_checks().size() + purrvale::check::input_end_checks().size() +
            purrvale::check::watch_checks().size() +
-           (options.terminal ? purrvale::check::terminal_checks().size() : 0);
+           (options.terminal ? purrvale::check::terminal_checks().size() : 0) +
+           (purrvale::check::decimal_comma_locale() ? 1 : 0);
 }
 
 // Every program of a class through the same checks: a table, and the files for tools.

@@ -2,10 +2,12 @@
 // everywhere; the student's version with one fault must be caught by the check meant for it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "checker/check_suite.hpp"
+#include "checker/running/program_locale.hpp"
 #include "checker/sessions/session_rules.hpp"
 
 namespace purrvale::check {
@@ -67,6 +69,27 @@ TEST(AgainstPrograms, TheDetailsAreDecidedOnceWhateverLineEndTheNoticeHas) {
         EXPECT_TRUE(result.judgement.details_on) << result.name;
         if (result.judgement.difference) {
             EXPECT_EQ(result.judgement.difference->line, 1U) << result.name;
+        }
+    }
+}
+
+// A program that follows the locale agrees in the programs' own, and is caught in one with a
+// decimal comma, where the machine has one.
+TEST(AgainstPrograms, AProgramThatFollowsTheLocaleIsCaughtInOneWithADecimalComma) {
+    const std::optional<std::string> locale = decimal_comma_locale();
+    if (!locale) {
+        GTEST_SKIP() << "no locale with a decimal comma is installed here";
+    }
+    CheckOptions options = options_for(candidate("candidate_follows_locale"), 5);
+    options.terminal = false;
+    const SuiteResult suite = check(options);
+    EXPECT_EQ(suite.decimal_comma_locale, locale);
+    for (const CheckResult& result : suite.named) {
+        const bool in_the_locale = result.name.find("in the locale") != std::string::npos;
+        EXPECT_EQ(result.judgement.agrees, !in_the_locale) << result.name;
+        if (in_the_locale) {
+            EXPECT_NE(result.judgement.hint.find("decimal comma"), std::string::npos)
+                << result.judgement.hint;
         }
     }
 }

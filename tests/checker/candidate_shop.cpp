@@ -3,6 +3,7 @@
 // FAULT_... macro it has that one mistake, for the checker to find.
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -358,6 +359,9 @@ void read_a_line_at_a_time() {
 }  // namespace
 
 int main() {
+#ifdef FAULT_FOLLOWS_LOCALE
+    setlocale(LC_ALL, "");  // numbers as the caller's locale writes them
+#endif
 #if defined(FAULT_LINE_BUFFER_80) || defined(FAULT_NUL_ENDS_LINE) || \
     defined(FAULT_LAST_LINE_NEEDS_LINE_END)
     read_a_line_at_a_time();

@@ -30,6 +30,11 @@ TEST(CommandLine, AProgramThatAgreesGivesExitStatus0) {
     EXPECT_TRUE(contains(run.out, "seed 3")) << run.out;
     EXPECT_TRUE(contains(run.out, "Random sessions: 50 of 50 agree"));
     EXPECT_TRUE(contains(run.out, "All agree."));
+    // A check in a locale with a decimal comma runs where the machine has one, and the report
+    // says so where it has none.
+    EXPECT_NE(contains(run.out, "in the locale "),
+              contains(run.out, "no locale with a decimal comma is installed here"))
+        << run.out;
     EXPECT_FALSE(contains(run.out, "\033["));  // no colour off a terminal
     EXPECT_EQ(run.err, "");                    // no progress line off a terminal
 }

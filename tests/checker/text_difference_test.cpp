@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Order total is $  2.20.\n\nMinimum monthly payment is $2.20.\n",
                  "Order total is $  2.20.\n\nMinimum monthly payment is $3.00.\n",
                  "never more than the order total"},
+        HintCase{"a decimal comma", "Order total is $ 11.00.\nMinimum monthly payment is $3.00.\n",
+                 "Order total is $ 11,00.\nMinimum monthly payment is $3,00.\n", "decimal comma"},
         HintCase{"payments off by one", "You will have to make 3 payment(s).\n",
                  "You will have to make 2 payment(s).\n", "off by one"},
         HintCase{"prompt text",

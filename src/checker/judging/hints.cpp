@@ -527,6 +527,30 @@ std::string hint_for_typed_ahead(const Failure& failure) {
     return {};
 }
 
+// Every decimal point of the line a decimal comma, and nothing else different: the program
+// prints numbers as the locale it runs in says.
+std::string hint_for_decimal_comma(const std::string& expected, const std::string& actual) {
+    std::string as_points = actual;
+    bool commas = false;
+    for (std::size_t i = 1; i + 1 < as_points.size(); ++i) {
+        const auto digit = [&](std::size_t at) {
+            return as_points[at] >= '0' && as_points[at] <= '9';
+        };
+        if (as_points[i] == ',' && digit(i - 1) && digit(i + 1) && expected.size() > i &&
+            expected[i] == '.') {
+            as_points[i] = '.';
+            commas = true;
+        }
+    }
+    if (!commas || as_points != expected) {
+        return {};
+    }
+    return "It prints a decimal comma where the shop prints a decimal point: it follows the "
+           "locale it runs in (LANG, LC_NUMERIC or LC_ALL, here one with a decimal comma). The "
+           "shop prints a point in every locale: leave the locale as the program starts (no "
+           "setlocale(LC_ALL, \"\"), no Locale.setDefault), or format numbers in the C locale.";
+}
+
 std::string hint_for_lines(const Failure& failure, const Difference& difference) {
     const std::string expected = without_line_end(difference.expected_line);
     const std::string actual = without_line_end(difference.actual_line);
@@ -535,7 +559,7 @@ std::string hint_for_lines(const Failure& failure, const Difference& difference)
         return "A trailing blank at the end of the line.";
     }
     std::string found = first_of(
-        {hint_for_statement_width(expected, actual),
+        {hint_for_decimal_comma(expected, actual), hint_for_statement_width(expected, actual),
          hint_for_interest_after_payment(expected, actual), hint_for_cent_off(expected, actual),
          hint_for_payments(expected, actual), hint_for_spelling(expected, actual),
          hint_for_other_bytes(failure, expected, actual), hint_for_typed_ahead(failure),

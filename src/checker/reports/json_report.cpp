@@ -130,7 +130,9 @@ json report_head(const SuiteResult& suite, const CheckOptions& options) {
                                   ? json(static_cast<double>(suite.slowest()->took.count()) / 1000)
                                   : json(nullptr)},
           {"details", suite.details.mode == DetailsMode::on ? "on" : "off"},
-          {"details_reason", suite.details.reason}}}};
+          {"details_reason", suite.details.reason},
+          {"decimal_comma_locale",
+           suite.decimal_comma_locale ? json(*suite.decimal_comma_locale) : json(nullptr)}}}};
 }
 
 // A report as dump(2) would write it, `indent` blanks in, with its checks made and written one

@@ -113,6 +113,10 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     if (!options.terminal) {
         out << "  (the checks on a terminal were left out: --no-terminal)\n";
     }
+    if (!suite.decimal_comma_locale) {
+        out << "  (no locale with a decimal comma is installed here: the check in one was left "
+               "out)\n";
+    }
     out << "  (judged with " << suite.details.reason << ")\n";
     const std::size_t agreeing = suite.random_agreeing();
     out << '\n'

@@ -1,8 +1,29 @@
 #include "checker/running/program_locale.hpp"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
 
 namespace purrvale::check {
+
+std::optional<std::string> decimal_comma_locale() {
+    for (const char* name :
+         {"de_DE.UTF-8", "fr_FR.UTF-8", "nl_NL.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8", "pt_BR.UTF-8",
+          "ru_RU.UTF-8", "de_DE.utf8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
+        locale_t numbers = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
+        if (numbers == static_cast<locale_t>(nullptr)) {
+            continue;
+        }
+        const char* radix = nl_langinfo_l(RADIXCHAR, numbers);
+        const bool comma = radix != nullptr && std::string_view(radix) == ",";
+        freelocale(numbers);
+        if (comma) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
 
 bool is_locale_variable(std::string_view name) {
     return name == "LANG" || name == "LANGUAGE" || name.substr(0, 3) == "LC_";

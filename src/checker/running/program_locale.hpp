@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@ namespace purrvale::check {
 // caller's locale would print a decimal comma on one machine and agree on another. The caller
 // passes its own with --env LANG (or an LC_ variable).
 constexpr std::string_view program_locale = "LANG=C.UTF-8";
+
+// An installed locale whose numbers have a decimal comma, for a check that a program prints as
+// the shop does in any locale; none where the machine has none.
+std::optional<std::string> decimal_comma_locale();
 
 // Whether a variable of the caller's sets the locale, and so reaches a program only if passed.
 bool is_locale_variable(std::string_view name);
