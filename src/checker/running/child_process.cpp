@@ -152,7 +152,7 @@ ChildProcess::~ChildProcess() {
 void ChildProcess::type(std::string_view text) {
     if (input_.is_open()) {
         if (on_terminal_) {
-            runs_when_typed_ = host_.activity().runs;
+            reading_runs_when_typed_ = host_.activity().reading_runs;
             typed_unseen_ = true;
         }
         pending_input_.append(text);
@@ -301,7 +301,7 @@ bool ChildProcess::exchange(Clock::time_point deadline, const std::function<bool
 }
 
 bool ChildProcess::ran_since_typed(const Activity& now) {
-    typed_unseen_ = typed_unseen_ && now.runs == runs_when_typed_;
+    typed_unseen_ = typed_unseen_ && now.reading_runs == reading_runs_when_typed_;
     return !typed_unseen_;
 }
 

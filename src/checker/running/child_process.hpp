@@ -84,9 +84,10 @@ public:
     const ProcessEnd& end() const { return end_; }
     LimitsPassed limits_passed() const { return host_.limits_passed(); }
     Activity activity() { return host_.activity(); }
-    // Whether the program has run since the last line was typed, by what `now` shows. A
-    // terminal hands a typed line on a moment later, so a program seen waiting before it ran
-    // may not have been handed it yet; a pipe hands it on at once.
+    // Whether the program has taken the last line typed, by what `now` shows: a thread that
+    // waited for input then has run since. A terminal hands a typed line on a moment later, so
+    // a program seen waiting before that may not have been handed it yet; a pipe hands it on
+    // at once.
     bool ran_since_typed(const Activity& now);
 
 private:
@@ -107,7 +108,7 @@ private:
     bool capped_ = false;
     bool on_terminal_ = false;
     bool typed_unseen_ = false;  // a line was typed on the terminal, and the program not run since
-    std::uint64_t runs_when_typed_ = 0;
+    std::uint64_t reading_runs_when_typed_ = 0;
     std::vector<char> read_buffer_;  // made once, so that no read clears a buffer first
     std::string out_;
     std::string err_;

@@ -178,13 +178,15 @@ void add_process_activity(int proc, const char* pid, Activity& activity) {
         }
         // Time on the processor, time waiting for it, and how often it was given it.
         std::array<char, 128> schedule{};
+        std::uint64_t runs = 0;
         if (joined(thread_path, thread, "/schedstat") &&
             read_text(tasks, thread_path.data(), schedule)) {
             char* at = schedule.data();
             static_cast<void>(std::strtoull(at, &at, 10));
             static_cast<void>(std::strtoull(at, &at, 10));
-            activity.runs += std::strtoull(at, nullptr, 10);
+            runs = std::strtoull(at, nullptr, 10);
         }
+        activity.runs += runs;
         switch (fields.state) {
             case 'Z':
             case 'X':
@@ -211,6 +213,7 @@ void add_process_activity(int proc, const char* pid, Activity& activity) {
             return;
         }
         const Wait wait = wait_of(call.data());
+        activity.reading_runs += wait.reading ? runs : 0;
         activity.reading = activity.reading || wait.reading;
         activity.timed = activity.timed || wait.timed;
     });

@@ -53,6 +53,7 @@ struct Activity {
     bool timed = false;    // one sleeps until a time, or waits with a time limit
     // How often its threads have been given the processor: changes whenever any of them ran.
     std::uint64_t runs = 0;
+    std::uint64_t reading_runs = 0;  // ... those of the threads that wait for input now
 
     // Everything it wrote before this is in its output: it waits for the next line.
     bool waits_for_input() const { return known && !busy && reading; }

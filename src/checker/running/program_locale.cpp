@@ -1,9 +1,9 @@
 #include "checker/running/program_locale.hpp"
 
 #include <langinfo.h>
-#include <locale.h>
 
 #include <algorithm>
+#include <clocale>
 
 namespace purrvale::check {
 

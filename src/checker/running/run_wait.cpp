@@ -18,7 +18,13 @@ constexpr milliseconds rarest_look{16};
 WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
                      const std::function<bool()>& done) {
     const Clock::time_point start = Clock::now();
-    const Clock::time_point wall_end = start + rules.wall;
+    // The clock's limit counts only the time the run was seen idle, not running or waiting for
+    // the processor, so that however busy the machine, a run that works is never cut short; a
+    // bound far above it ends even a run that the system never lets run.
+    constexpr int furthest_multiple = 10;
+    const Clock::time_point wall_end = start + rules.wall * furthest_multiple;
+    Clock::duration idle{0};
+    Clock::time_point last_look = start;
     milliseconds between = first_look;
     bool counting = false;
     std::chrono::microseconds counted_from{0};
@@ -39,6 +45,13 @@ WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
         }
         between = std::min(between * 2, rarest_look);
         const Activity activity = child.activity();
+        if (activity.known && !activity.busy) {
+            idle += now - last_look;
+            if (idle >= rules.wall) {
+                return WaitEnd::too_long;
+            }
+        }
+        last_look = now;
         if (!activity.known) {
             if (now - start >= rules.unseen) {
                 return WaitEnd::too_long;

@@ -15,14 +15,15 @@ enum class WaitEnd {
     waits_for_input,  // it waits for input, where that ends the wait
     loops,            // it used the processor time allowed
     asleep,           // nothing but input or a signal could wake it, for as long as allowed
-    too_long,         // the clock's limit passed: far above the others, or, where the run's
-                      // processes cannot be seen, the only one
+    too_long,         // it was idle (sleeping on a clock, say) for as long as the clock's
+                      // limit, far above the others; or, where the run's processes cannot be
+                      // seen, the timeout passed
 };
 
 struct WaitRules {
     std::chrono::milliseconds processor{2000};  // the processor time it may use
     std::chrono::milliseconds asleep{2000};     // how long it may sleep with nothing to wake it
-    std::chrono::milliseconds wall{30000};      // the longest wait in any case
+    std::chrono::milliseconds wall{30000};      // the longest a run may be seen idle
     std::chrono::milliseconds unseen{2000};     // the wait where its processes cannot be seen
     bool until_waits_for_input = false;         // a run that waits for input ends the wait
     // Processor time counts from the first look at which this holds; null: from the start.

@@ -535,6 +535,7 @@ private:
                          (activity.reading ? reading_bit : 0U) | (activity.timed ? timed_bit : 0U);
         reply.processor_microseconds = activity.processor.count();
         reply.runs = activity.runs;
+        reply.reading_runs = activity.reading_runs;
         while (send(plan_.socket, &reply, sizeof reply, MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
     }

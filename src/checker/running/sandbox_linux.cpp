@@ -177,6 +177,7 @@ public:
                 activity.timed = (reply.activity & timed_bit) != 0;
                 activity.processor = std::chrono::microseconds{reply.processor_microseconds};
                 activity.runs = reply.runs;
+                activity.reading_runs = reply.reading_runs;
                 break;
             }
             take(reply);

@@ -49,6 +49,7 @@ struct ReplyMessage {
     std::uint32_t activity = 0;  // for `activity`: ActivityBits
     std::int64_t processor_microseconds = 0;
     std::uint64_t runs = 0;
+    std::uint64_t reading_runs = 0;
     std::array<char, 80> step{};  // what could not be done, for `unavailable`
 };
 
