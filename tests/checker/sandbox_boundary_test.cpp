@@ -334,8 +334,10 @@ TEST(SandboxBoundary, TheCheckerStaysSmallWhateverAProgramWrites) {
 TEST(SandboxBoundary, NamesAreShownEscapedInEveryReport) {
     const fs::path directory = scratch_directory("names");
     fs::create_directories(directory);
+    // A copy, not a link: a link's target would lie in its classmate's folder, which it cannot
+    // see.
     const fs::path named = directory / "shop\x1b[2J\x1b]0;pwned\x07";
-    fs::create_symlink(shop, named);
+    fs::copy_file(shop, named);
     const std::vector<std::string> files{"t.csv", "t.html", "t.xml", "t.json"};
     const RunReport run = run_checker(
         {"--sessions", "2", "--no-terminal", "--csv", (directory / files[0]).string(), "--html",
