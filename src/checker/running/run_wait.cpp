@@ -18,13 +18,15 @@ constexpr milliseconds rarest_look{16};
 WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
                      const std::function<bool()>& done) {
     const Clock::time_point start = Clock::now();
-    // The clock's limit counts only the time the run was seen idle, not running or waiting for
-    // the processor, so that however busy the machine, a run that works is never cut short; a
-    // bound far above it ends even a run that the system never lets run.
+    // The clock's limit counts only the time the run was seen idle, with nothing running or
+    // waiting for the processor and nothing run since the look before, so that however busy
+    // the machine, a run that works is never cut short; a bound far above it ends even a run
+    // that the system never lets run.
     constexpr int furthest_multiple = 10;
     const Clock::time_point wall_end = start + rules.wall * furthest_multiple;
     Clock::duration idle{0};
     Clock::time_point last_look = start;
+    Activity last{};
     milliseconds between = first_look;
     bool counting = false;
     std::chrono::microseconds counted_from{0};
@@ -45,13 +47,16 @@ WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
         }
         between = std::min(between * 2, rarest_look);
         const Activity activity = child.activity();
-        if (activity.known && !activity.busy) {
+        // Idle: nothing busy now, and nothing run since the last look.
+        if (activity.known && !activity.busy && activity.runs == last.runs &&
+            activity.processor == last.processor) {
             idle += now - last_look;
             if (idle >= rules.wall) {
                 return WaitEnd::too_long;
             }
         }
         last_look = now;
+        last = activity;
         if (!activity.known) {
             if (now - start >= rules.unseen) {
                 return WaitEnd::too_long;
