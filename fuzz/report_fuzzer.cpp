@@ -3,11 +3,13 @@
 // byte into what was typed and what the program wrote. The page's rows of that output must mark
 // only bytes of their lines, and hold no markup but the page's own. The whole input, taken as a
 // program's name, must be shown with no control character left in it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "checker/judging/expected_output.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
 #include "checker/reports/html_text.hpp"
@@ -59,6 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.out =
         split == std::string_view::npos ? std::string() : std::string(bytes.substr(split + 1));
     run.end.exit_status = 0;
+    // Output that starts with 0x01 is the shop's own with the rest spliced in, so that the hints
+    // meet outputs that differ from the shop's in one place, as most failing ones do.
+    if (!run.out.empty() && run.out.front() == '\x01' && run.out.size() >= 3) {
+        const std::string shop = purrvale::check::expected_output(typed, true);
+        const std::size_t at = shop.empty() ? 0
+                                            : (static_cast<unsigned char>(run.out[1]) * 256U +
+                                               static_cast<unsigned char>(run.out[2])) %
+                                                  shop.size();
+        const std::size_t dropped = std::min(shop.size(), at + run.out.size() % 3);
+        run.out = shop.substr(0, at) + run.out.substr(3) + shop.substr(dropped);
+    }
     for (const auto details :
          {purrvale::check::DetailsMode::on, purrvale::check::DetailsMode::off}) {
         const purrvale::check::Judgement judgement =

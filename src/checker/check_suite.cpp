@@ -89,7 +89,10 @@ CheckResult watched_result(const std::string& name, CheckKind kind, const std::s
     if (!problem.empty()) {
         result.judgement.agrees = false;
         result.judgement.problems.insert(result.judgement.problems.begin(), problem);
-        result.judgement.hint = hint;
+        // Where the watcher has no hint of its own, the output's hint says what went wrong.
+        if (!hint.empty() || result.judgement.hint.empty()) {
+            result.judgement.hint = hint.empty() ? problem : hint;
+        }
     }
     return result;
 }

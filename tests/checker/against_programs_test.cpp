@@ -138,12 +138,39 @@ TEST_P(FaultyVersion, IsCaughtWithTheRightHintAndShrunkToAFewSteps) {
         }
     }
     EXPECT_FALSE(suite.all_agree());
+    // Every failure gets a hint, whichever check caught it.
+    for (const auto* results : {&suite.named, &suite.random}) {
+        for (const CheckResult& result : *results) {
+            EXPECT_TRUE(result.judgement.agrees || !result.judgement.hint.empty())
+                << result.name << ": " << result.judgement.problems.front();
+        }
+    }
+    if (*fault.check == '\0' && *fault.hint != '\0') {
+        ASSERT_TRUE(suite.shrunk);
+        EXPECT_NE(suite.shrunk->result.judgement.hint.find(fault.hint), std::string::npos)
+            << "hint: " << suite.shrunk->result.judgement.hint;
+    }
     if (fault.random_sessions_show_it) {
         ASSERT_TRUE(suite.shrunk);
         EXPECT_LE(suite.shrunk->steps_after, 4U) << suite.shrunk->result.input;
         EXPECT_LE(suite.shrunk->steps_after, suite.shrunk->steps_before);
         EXPECT_FALSE(suite.shrunk->result.judgement.agrees);
     }
+}
+
+// A program that ends before it reads anything did not end where its input ended.
+TEST(AgainstPrograms, AProgramThatCrashesAtOnceIsNotSaidToCrashWhereItsInputEnded) {
+    const SuiteResult suite = check(options_for(candidate("candidate_writes_log_file"), 4));
+    const CheckResult* result =
+        named_result(suite, "input ends during the order (what follows is open; it must end)");
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->judgement.agrees);
+    EXPECT_EQ(result->judgement.hint.find("where its input ended"), std::string::npos)
+        << result->judgement.hint;
+    EXPECT_NE(result->judgement.hint.find("Before it reads anything"), std::string::npos)
+        << result->judgement.hint;
+    EXPECT_NE(result->judgement.problems.front().find("before its input ended"), std::string::npos)
+        << result->judgement.problems.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +227,44 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"candidate_last_line_needs_line_end",
                   "input ends after an amount with no line end (what follows is open; it must "
                   "end)",
-                  "", false}),
+                  "has no line end, as input may end: the shop reads it all the same", false},
+        // One for each kind of difference that the hints describe from the difference itself.
+        FaultCase{"candidate_codes_in_lower_case_only", "capital letters work like small ones",
+                  "After line 1, \"A F 2\\n\", the shop writes the product prompt of an add, "
+                  "the basket statement",
+                  false},
+        FaultCase{"candidate_tab_in_statement", "adds cat food and checks out",
+                  "a tab where the shop writes a blank", true},
+        FaultCase{"candidate_no_final_line_end", "quits at once",
+                  "The last line, \"Press Enter to end.\", has no line end", true},
+        FaultCase{"candidate_lower_case_order_total", "adds cat food and checks out",
+                  "A letter in the other case: \"o\" where the shop writes \"O\"", true},
+        FaultCase{"candidate_no_minimum_line", "adds cat food and checks out",
+                  "Missing: the minimum payment", true},
+        FaultCase{"candidate_greeting_twice", "quits at once", "Repeated: the greeting", true},
+        FaultCase{"candidate_payments_before_total_owed", "the typical visit",
+                  "in the other order: the shop writes the total owed, then the number of "
+                  "payments",
+                  true},
+        FaultCase{"candidate_thousands_separator", "balances of $1000 and more are shown wide",
+                  "\"2,000.00\" where the shop shows \"2000.00\", with a thousands separator",
+                  false},
+        FaultCase{"candidate_short_quantities", "the largest basket of cat food, paid at once",
+                  "\"-24717\" where the shop shows \"6135667\". It is the shop's value wrapped "
+                  "at 16 bits",
+                  false},
+        FaultCase{"candidate_minimum_in_cents", "adds cat food and checks out",
+                  "100 times the shop's value", true},
+        FaultCase{"candidate_interest_on_order_total", "the typical visit",
+                  "the interest on the order total ($11.00)", true},
+        FaultCase{"candidate_traceback", "adds cat food and checks out",
+                  "a Python traceback, whose last line is \"NameError: name 'plan_payments' is "
+                  "not defined\"",
+                  true},
+        FaultCase{"candidate_writes_log_file", "quits at once",
+                  "a write refused in a read-only folder", true},
+        FaultCase{"candidate_prompt_twice_after_refusal", "on a terminal: a refused payment",
+                  "written once too often", true}),
     [](const auto& test_case) { return std::string(test_case.param.candidate); });
 
 }  // namespace

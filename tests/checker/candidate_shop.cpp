@@ -82,17 +82,42 @@ int round_cents(double value) {
     return static_cast<int>(value >= 0.0 ? value + 0.5 : value - 0.5);
 }
 
+#ifdef FAULT_SHORT_QUANTITIES
+using Quantity = short;  // wraps at 16 bits
+#else
+using Quantity = int;
+#endif
+
+// The order total as a spreadsheet shows it: "2,000.00".
+[[maybe_unused]] std::string grouped(int cents) {
+    std::string whole = std::to_string(cents / 100);
+    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) {
+        whole.insert(static_cast<size_t>(at), ",");
+    }
+    char fraction[8];
+    snprintf(fraction, sizeof fraction, ".%02d", cents % 100);
+    return whole + fraction;
+}
+
 int show_basket(int food, int litter, int toys) {
     const int food_amount = food * 350;
     const int litter_amount = litter * 220;
     const int toys_amount = toys * 400;
     const int total = food_amount + litter_amount + toys_amount;
     printf("Your shopping basket contains:\n");
+#ifdef FAULT_TAB_IN_STATEMENT
+    printf("%3d cat food\t$" ITEM_AMOUNT "\n", food, food_amount / 100.0);
+#else
     printf("%3d cat food   $" ITEM_AMOUNT "\n", food, food_amount / 100.0);
+#endif
     printf("%3d cat litter  " ITEM_AMOUNT "\n", litter, litter_amount / 100.0);
     printf("%3d cat toys    " ITEM_AMOUNT "\n", toys, toys_amount / 100.0);
-#ifdef FAULT_TRAILING_BLANK
+#if defined(FAULT_TRAILING_BLANK)
     printf("Order total is $%6.2f. \n", total / 100.0);
+#elif defined(FAULT_LOWER_CASE_ORDER_TOTAL)
+    printf("order total is $%6.2f.\n", total / 100.0);
+#elif defined(FAULT_THOUSANDS_SEPARATOR)
+    printf("Order total is $%6s.\n", grouped(total).c_str());
 #else
     printf("Order total is $%6.2f.\n", total / 100.0);
 #endif
@@ -100,10 +125,13 @@ int show_basket(int food, int litter, int toys) {
 }
 
 int take_order() {
-    int basket[3] = {0, 0, 0};
+    Quantity basket[3] = {0, 0, 0};
     int amount = 0;
     int total = 0;
     printf("Welcome to Purrvale Online.\n");
+#ifdef FAULT_GREETING_TWICE
+    printf("Welcome to Purrvale Online.\n");
+#endif
     for (;;) {
         think();
         printf("%s", command_prompt);
@@ -128,7 +156,11 @@ int take_order() {
             printf(add ? "Enter product code: F)ood, L)itter, T)oy and amount to order: "
                        : "Enter product code: F)ood, L)itter, T)oy and amount to delete: ");
             const int code = read_nonblank_char();
+#ifdef FAULT_CODES_IN_LOWER_CASE_ONLY
+            const int lower = code;
+#else
             const int lower = code == EOF ? EOF : tolower(code);
+#endif
             const int product = lower == 'f' ? 0 : lower == 'l' ? 1 : lower == 't' ? 2 : -1;
 #ifdef FAULT_UNKNOWN_ITEM_BEFORE_AMOUNT
             if (product < 0) {
@@ -149,7 +181,7 @@ int take_order() {
                 printf("Unknown item, please try again.\n");
 #endif
             } else {
-                basket[product] += add ? amount : -amount;
+                basket[product] = static_cast<Quantity>(basket[product] + (add ? amount : -amount));
             }
         } else if (command == 'c' || command == 'C') {
             if (basket[0] < 0 || basket[1] < 0 || basket[2] < 0) {
@@ -171,6 +203,13 @@ int take_order() {
 #endif
         total = show_basket(basket[0], basket[1], basket[2]);
         if (finished) {
+#ifdef FAULT_TRACEBACK
+            fprintf(stderr,
+                    "Traceback (most recent call last):\n  File \"shop.py\", line 88, in "
+                    "<module>\n    plan_payments(total)\nNameError: name 'plan_payments' is not "
+                    "defined\n");
+            exit(1);
+#endif
 #ifdef FAULT_WRITES_TO_STDERR
             fprintf(stderr, "debug: the total is %d\n", total);
 #endif
@@ -183,7 +222,7 @@ int take_order() {
 }
 
 int interest_on(int balance) {
-#ifdef FAULT_INTEREST_ROUNDED_DOWN
+#if defined(FAULT_INTEREST_ROUNDED_DOWN)
     return static_cast<int>(balance * 1.5 / 100.0);
 #else
     return round_cents(balance * 1.5 / 100.0);
@@ -191,6 +230,7 @@ int interest_on(int balance) {
 }
 
 int repayment_total(int balance, int payment) {
+    [[maybe_unused]] const int order_total = balance;
     int interest = 0;
     int owed = 0;
     while (balance > 0) {
@@ -209,8 +249,10 @@ int repayment_total(int balance, int payment) {
                    principal / 100.0, balance / 100.0);
 #endif
         }
-#ifdef FAULT_INTEREST_AFTER_PAYMENT
+#if defined(FAULT_INTEREST_AFTER_PAYMENT)
         interest = interest_on(balance > payment ? balance - payment : 0);
+#elif defined(FAULT_INTEREST_ON_ORDER_TOTAL)
+        interest = balance > 0 ? interest_on(order_total) : 0;
 #else
         interest = interest_on(balance);
 #endif
@@ -240,7 +282,11 @@ void plan_payments(int total) {
     if (minimum > total) {
         minimum = total;
     }
+#if defined(FAULT_MINIMUM_IN_CENTS)
+    printf("Minimum monthly payment is $%d.00.\n", minimum);
+#elif !defined(FAULT_NO_MINIMUM_LINE)
     printf("Minimum monthly payment is $%.2f.\n", minimum / 100.0);
+#endif
     think();
     printf("How much do you want to pay each month? ");
     double typed = 0.0;
@@ -267,6 +313,9 @@ void plan_payments(int total) {
         printf("I'm sorry, the monthly payment must be at least $%.2f.\n", minimum / 100.0);
         think();
         printf("Enter new value for monthly payment: ");
+#ifdef FAULT_PROMPT_TWICE_AFTER_REFUSAL
+        printf("Enter new value for monthly payment: ");
+#endif
         if (scanf("%lf", &typed) != 1) {
             return;
         }
@@ -279,8 +328,13 @@ void plan_payments(int total) {
         ++payments;
     }
 #endif
+#ifdef FAULT_PAYMENTS_BEFORE_TOTAL_OWED
+    printf("\nYou will have to make %d payment(s).\n", payments);
+    printf("Total amount owed, including interest, is $%.2f.\n\n", owed / 100.0);
+#else
     printf("\nTotal amount owed, including interest, is $%.2f.\n", owed / 100.0);
     printf("You will have to make %d payment(s).\n\n", payments);
+#endif
 }
 
 #if defined(FAULT_LINE_BUFFER_80) || defined(FAULT_NUL_ENDS_LINE) || \
@@ -359,6 +413,17 @@ void read_a_line_at_a_time() {
 }  // namespace
 
 int main() {
+#ifdef FAULT_WRITES_LOG_FILE
+    // A log beside the program, as some write for their own debugging: it ends the program
+    // where it cannot be written.
+    FILE* log = fopen("purrvale.log", "w");
+    if (log == nullptr) {
+        perror("purrvale.log");
+        abort();
+    }
+    fclose(log);
+    remove("purrvale.log");
+#endif
 #ifdef FAULT_FOLLOWS_LOCALE
     setlocale(LC_ALL, "");  // numbers as the caller's locale writes them
 #endif
@@ -379,7 +444,11 @@ int main() {
         plan_payments(total);
     }
     think();
+#ifdef FAULT_NO_FINAL_LINE_END
+    printf("\n\nPress Enter to end.");
+#else
     printf("\n\nPress Enter to end.\n");
+#endif
     char pause[2] = {0, 0};
 #ifdef FAULT_PAUSE_READS_ONE_CHARACTER
     static_cast<void>(scanf("%c", &pause[0]));

@@ -101,6 +101,20 @@ TEST_F(HtmlPage, ShowsTheVerdictTheFailingCheckItsMarkedDifferenceAndTheHint) {
     EXPECT_TRUE(contains(dom, R"(<tr class="differs first">)"));
     EXPECT_TRUE(contains(
         dom, R"(<p class="hint"><strong>Hint:</strong> An amount in the statement is not 6 wide)"));
+    // Neither side of a differing row is shaded as right or wrong: no green, no red.
+    for (const std::string side : {"expected", "actual"}) {
+        const std::string rule = "tr.differs .line." + side + " { background: #";
+        const std::size_t at = source().find(rule);
+        ASSERT_NE(at, std::string::npos) << side;
+        const auto channel = [&](std::size_t i) {
+            return std::stoi(source().substr(at + rule.size() + 2 * i, 2), nullptr, 16);
+        };
+        const int red = channel(0);
+        const int green = channel(1);
+        const int blue = channel(2);
+        EXPECT_FALSE(green > red + 12 && green > blue + 12) << side << " is shaded green";
+        EXPECT_FALSE(red > green + 12 && red > blue + 12) << side << " is shaded red";
+    }
 }
 
 TEST_F(HtmlPage, WhatAProgramWritesIsShownAsTextAndRunsNothing) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -122,8 +123,22 @@ TEST(Limits, CrashesExitStatusesAndStandardErrorAreReported) {
     EXPECT_EQ(noisy.run.err, "oops\n");
     EXPECT_EQ(noisy.run.end.exit_status, 0);
     const Judgement judged = judge(typical, noisy.run, DetailsMode::detect, timeout);
-    EXPECT_NE(judged.problems.front().find("standard error, beginning \"oops\\n\""),
-              std::string::npos);
+    EXPECT_NE(judged.problems.front().find("standard error, ending \"oops\""), std::string::npos);
+
+    // A traceback's last lines tell what went wrong, not its first.
+    const Timed traceback = run_shell(
+        "cat >/dev/null; printf 'Traceback (most recent call last):\\n  File \"shop.py\", line "
+        "9\\nValueError: bad amount\\n' >&2; exit 1");
+    const Judgement raised = judge(typical, traceback.run, DetailsMode::detect, timeout);
+    const bool shown =
+        std::any_of(raised.problems.begin(), raised.problems.end(), [](const std::string& problem) {
+            return problem.find("ValueError: bad amount") != std::string::npos;
+        });
+    EXPECT_TRUE(shown);
+    EXPECT_NE(raised.hint.find("a Python traceback, whose last line is \"ValueError: bad "
+                               "amount\""),
+              std::string::npos)
+        << raised.hint;
 }
 
 TEST(Limits, BinaryOutputIsShownVisibly) {

@@ -19,10 +19,10 @@ struct Failure {
     std::string_view input;  // what was typed
 };
 
-// A hint where the failure matches a common mistake: an amount not 6 wide in the statement, a
-// cent off in the interest or the minimum, a line end missing or doubled, a prompt's text, the
-// number of payments off by one, a program that waits at the pause, and others. Empty when
-// none matches.
+// What a failing run did wrong, in a few sentences: how it ended where that was wrong, what
+// differs (a known mistake where one explains the whole difference, else what the difference
+// itself shows), and which typed line the difference answers. Empty only for a run that failed
+// for no reason the run or its output shows.
 std::string hint_for(const Failure& failure);
 
 }  // namespace purrvale::check

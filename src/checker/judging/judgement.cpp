@@ -1,20 +1,14 @@
 #include "checker/judging/judgement.hpp"
 
-#include <cstring>
-
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/hints.hpp"
+#include "checker/judging/hints/end_hint.hpp"
 
 namespace purrvale::check {
 namespace {
 
 constexpr std::string_view notice_line =
     "This version of the sample program prints payment details.\n";
-
-std::string signal_name(int signal) {
-    const char* name = strsignal(signal);  // NOLINT(concurrency-mt-unsafe): copied at once
-    return name != nullptr ? std::string(name) : "unknown signal";
-}
 
 // Whether the payment details are expected: as told, or as the program's first line shows.
 bool details_expected(DetailsMode details, std::string_view output) {
@@ -89,17 +83,16 @@ std::vector<std::string> run_problems(const RunReport& run, std::chrono::millise
     }
     if (run.end.signal && !run.timed_out && !run.stopped_reading && !run.output_capped &&
         !run.limits.any()) {
-        problems.push_back("It was ended by signal " + std::to_string(*run.end.signal) + " (" +
-                           signal_name(*run.end.signal) + ").");
+        problems.push_back("It was ended by signal " + std::to_string(*run.end.signal) + ", " +
+                           signal_name(*run.end.signal) + ".");
     }
     if (run.end.exit_status && *run.end.exit_status != 0) {
         problems.push_back("It ended with exit status " + std::to_string(*run.end.exit_status) +
                            ", not 0.");
     }
     if (!run.err.empty()) {
-        const std::string first_line = run.err.substr(0, run.err.find('\n') + 1);
         problems.push_back("It wrote " + std::to_string(run.err.size()) +
-                           " bytes on standard error, beginning " + visible(first_line) + ".");
+                           " bytes on standard error, ending " + last_error_lines(run.err) + ".");
     }
     if (run.left_processes) {
         problems.emplace_back(
@@ -134,12 +127,18 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
             "At the end of input a read stores nothing: a loop that reads again prints its "
             "prompt for ever. End the dialogue when a read finds no more input.";
     } else if (run.end.signal) {
-        judgement.problems.push_back("It was ended by signal " + std::to_string(*run.end.signal) +
-                                     " (" + signal_name(*run.end.signal) +
-                                     ") after its input ended.");
-        judgement.hint =
-            "It crashed where its input ended: every read there finds nothing, and "
-            "keeps what its target held.";
+        // Only a program that wrote all the shop writes before input ends got that far.
+        const bool reached_end =
+            run.out.size() >= judgement.expected.size() && !judgement.difference;
+        judgement.problems.push_back(
+            "It was ended by signal " + std::to_string(*run.end.signal) + ", " +
+            signal_name(*run.end.signal) +
+            (reached_end ? ", after its input ended." : ", before its input ended."));
+        if (reached_end) {
+            judgement.hint =
+                "It crashed where its input ended: every read there finds nothing, and "
+                "keeps what its target held.";
+        }
     } else if (run.limits.any() || run.end.sandbox_failed) {
         judgement.problems = run_problems(run, timeout);
         judgement.hint = run.end.sandbox_failed ? sandbox_failed_hint : "";

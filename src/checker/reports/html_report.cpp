@@ -56,8 +56,8 @@ table { border-collapse: collapse; }
 .side-by-side td { vertical-align: top; padding: 0 0.4em; }
 .side-by-side .number { width: 3em; color: #888; text-align: right; font-size: 12px; }
 .line { white-space: pre-wrap; word-break: break-all; }
-tr.differs .line.expected { background: #fde8e6; }
-tr.differs .line.actual { background: #e6f4e4; }
+tr.differs .line.expected { background: #eaf0f6; }
+tr.differs .line.actual { background: #f4efe6; }
 tr.first { outline: 2px solid #c0392b; }
 col.number { width: 3em; }
 .first-difference th { text-align: left; padding-right: 1em; }

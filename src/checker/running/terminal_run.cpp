@@ -108,13 +108,28 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
                 "held in a buffer (flush standard output before each read), or it reads all of "
                 "its input before it answers (read one answer at a time, as it is typed).";
         } else if (screen.size() > wanted.size() && starts_with(screen, wanted)) {
-            watched.problem = "Before " + line_number(i, check.lines[i]) + " was typed, it wrote " +
-                              visible(screen.substr(wanted.size())) +
-                              ", which the shop writes only after reading that line.";
-            watched.hint =
-                "A console hands the program a line at a time, when Enter is pressed: a message "
-                "must wait until the program has read what it answers (the amount after an "
-                "unknown product code, too).";
+            const std::string extra = visible(screen.substr(wanted.size()));
+            const std::string& after_line =
+                i + 1 < screens->before_line.size() ? screens->before_line[i + 1] : screens->at_end;
+            if (starts_with(after_line, screen)) {
+                watched.problem = "Before " + line_number(i, check.lines[i]) +
+                                  " was typed, it wrote " + extra +
+                                  ", which the shop writes only after reading that line.";
+                watched.hint =
+                    "A console hands the program a line at a time, when Enter is pressed: a "
+                    "message must wait until the program has read what it answers (the amount "
+                    "after an unknown product code, too).";
+            } else {
+                // Not an answer given too early: the shop does not write it after the line either.
+                watched.problem = "Before " + line_number(i, check.lines[i]) +
+                                  " was typed, it wrote " + extra +
+                                  ", which the shop does not write there, before or after "
+                                  "reading that line.";
+                watched.hint = "The shop writes nothing more while it waits for " +
+                               line_number(i, check.lines[i]) + ", and " + extra +
+                               " is not what it writes once the line is read either: is a "
+                               "prompt or a message written once too often?";
+            }
         }
         if (child.ended()) {
             break;

@@ -1,0 +1,187 @@
+#include "checker/judging/hints/end_hint.hpp"
+
+#include <array>
+#include <csignal>
+#include <cstring>
+
+#include "checker/judging/hints/hint_text.hpp"
+
+namespace purrvale::check {
+namespace {
+
+struct SignalName {
+    int number;
+    const char* name;
+};
+
+constexpr std::array<SignalName, 13> signal_names{{
+    {SIGSEGV, "SIGSEGV"},
+    {SIGABRT, "SIGABRT"},
+    {SIGFPE, "SIGFPE"},
+    {SIGBUS, "SIGBUS"},
+    {SIGILL, "SIGILL"},
+    {SIGKILL, "SIGKILL"},
+    {SIGTERM, "SIGTERM"},
+    {SIGPIPE, "SIGPIPE"},
+    {SIGTRAP, "SIGTRAP"},
+    {SIGSYS, "SIGSYS"},
+    {SIGXCPU, "SIGXCPU"},
+    {SIGXFSZ, "SIGXFSZ"},
+    {SIGINT, "SIGINT"},
+}};
+
+// What a line of standard error tells of an uncaught exception, and in which language.
+struct ExceptionMark {
+    std::string_view mark;
+    std::string_view what;
+};
+
+constexpr std::array<ExceptionMark, 6> exception_marks{{
+    {"Traceback (most recent call last):", "a Python traceback"},
+    {"Exception in thread \"", "an uncaught Java exception"},
+    {"terminate called after throwing", "an uncaught C++ exception"},
+    {"panicked at", "a Rust panic"},
+    {"Uncaught ", "an uncaught JavaScript exception"},
+    {"\n    at ", "an uncaught JavaScript exception"},
+}};
+
+// What standard error says the sandbox refused, where a message says so.
+struct RefusalMark {
+    std::string_view mark;
+    std::string_view what;
+};
+
+constexpr std::array<RefusalMark, 9> refusal_marks{{
+    {"Read-only file system", "a write refused in a read-only folder"},
+    {"ReadOnlyFileSystem", "a write refused in a read-only folder"},
+    {"Permission denied", "a file it may not open"},
+    {"AccessDeniedException", "a file it may not open"},
+    {"Network is unreachable", "the network, which the check refuses"},
+    {"Temporary failure in name resolution", "the network, which the check refuses"},
+    {"Address family not supported", "a kind of socket the check refuses"},
+    {"Operation not permitted", "something the check refuses"},
+    {"Function not implemented", "something the check refuses"},
+}};
+
+std::string_view last_line(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    const std::size_t start = text.rfind('\n');
+    return text.substr(start == std::string_view::npos ? 0 : start + 1);
+}
+
+}  // namespace
+
+std::string signal_name(int signal) {
+    for (const SignalName& known : signal_names) {
+        if (known.number == signal) {
+            const char* text = strsignal(signal);  // NOLINT(concurrency-mt-unsafe): copied at once
+            return std::string(known.name) +
+                   (text != nullptr ? " (" + std::string(text) + ")" : "");
+        }
+    }
+    const char* text = strsignal(signal);  // NOLINT(concurrency-mt-unsafe): copied at once
+    return text != nullptr ? std::string(text) : "an unknown signal";
+}
+
+std::string last_error_lines(std::string_view err) {
+    constexpr std::size_t most_lines = 5;
+    constexpr std::size_t most_bytes = 320;
+    while (!err.empty() && err.back() == '\n') {
+        err.remove_suffix(1);
+    }
+    std::size_t start = err.size();
+    for (std::size_t lines = 0; lines < most_lines && start > 0; ++lines) {
+        const std::size_t previous = err.rfind('\n', start - 1);
+        start = previous == std::string_view::npos ? 0 : previous;
+        if (previous == std::string_view::npos) {
+            break;
+        }
+    }
+    std::string_view shown = err.substr(start == 0 ? 0 : start + 1);
+    if (shown.size() > most_bytes) {
+        shown = shown.substr(shown.size() - most_bytes);
+    }
+    return visible(shown);
+}
+
+std::string hint_for_limit(const RunReport& run) {
+    if (run.limits.memory_mib != 0) {
+        return "Every run may use " + std::to_string(run.limits.memory_mib) +
+               " MiB of memory at most (--memory). The shop needs a few: does a loop keep "
+               "allocating, or an amount read as a size?";
+    }
+    if (run.limits.processes != 0) {
+        return "Every run may have " + std::to_string(run.limits.processes) +
+               " processes at most, threads counted (--processes). The shop starts none: does it "
+               "start programs in a loop?";
+    }
+    if (run.limits.file_size_mib != 0) {
+        return "No file in the sandbox may grow past " + std::to_string(run.limits.file_size_mib) +
+               " MiB, and the shop writes no file at all: does it write to a file in a loop?";
+    }
+    if (run.timed_out) {
+        return "If it waits at the closing pause: the pause takes exactly two characters with one "
+               "\"%c%c\" read (the line end left behind the last answer, then the Enter), and "
+               "then the program ends. If it loops: at the end of input a read stores nothing, so "
+               "a loop that waits for a certain character never ends.";
+    }
+    if (run.stopped_reading) {
+        return "It stopped taking its input. Does it wait for something else, such as a "
+               "terminal, or run in a loop without reading?";
+    }
+    if (run.output_capped) {
+        return "It writes without end: does a loop go round without reading new input? A read "
+               "that finds no number leaves the unread text where it was.";
+    }
+    return {};
+}
+
+std::string how_it_ended(const Failure& failure) {
+    const RunReport& run = failure.run;
+    const std::string_view err = run.err;
+    std::string text;
+    if (run.end.signal) {
+        text = "It crashed with " + signal_name(*run.end.signal) + ".";
+    } else if (run.end.exit_status && *run.end.exit_status != 0) {
+        text = "It ended with exit status " + std::to_string(*run.end.exit_status) +
+               ", where the program must end with exit status 0: main returns 0.";
+    }
+    for (const ExceptionMark& exception : exception_marks) {
+        if (contains(err, exception.mark)) {
+            text += (text.empty() ? "" : " ") + std::string("Standard error shows ") +
+                    std::string(exception.what) + ", whose last line is " + quoted(last_line(err)) +
+                    ".";
+            break;
+        }
+    }
+    for (const RefusalMark& refusal : refusal_marks) {
+        if (contains(err, refusal.mark)) {
+            text += (text.empty() ? "" : " ") + std::string("Standard error tells of ") +
+                    std::string(refusal.what) +
+                    ". The check's sandbox refuses it (every folder but a small, empty home "
+                    "is read-only, and there is no network), and the shop needs none of it: it "
+                    "reads its standard input, writes its standard output, and opens no file.";
+            break;
+        }
+    }
+    if (run.end.signal && !contains(text, "Standard error")) {
+        text += " Run it with the input above under a debugger or a sanitizer to see where.";
+    }
+    if (text.empty() && !err.empty()) {
+        text =
+            "Nothing is written to standard error; leftover debugging output? Its last line "
+            "there is " +
+            quoted(last_line(err)) + ".";
+    }
+    if (run.left_processes) {
+        text += (text.empty() ? "" : " ") +
+                std::string(
+                    "The shop starts no other program; whatever it started must end "
+                    "with it.");
+    }
+    return text;
+}
+
+}  // namespace purrvale::check

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "checker/judging/hints.hpp"
+
+namespace purrvale::check {
+
+// "SIGSEGV (Segmentation fault)".
+std::string signal_name(int signal);
+
+// The last lines of standard error, at most a few hundred bytes of them, shown escaped.
+std::string last_error_lines(std::string_view err);
+
+// A run that hit a limit of the check: out of time, memory, processes or file size, stopped
+// reading, or writing without end. Empty for a run that ended by itself.
+std::string hint_for_limit(const RunReport& run);
+
+// How a run ended that ended wrongly by itself: a crash with its signal, an uncaught exception
+// with its last line, a failure that the sandbox caused, an exit status other than 0, standard
+// error, or processes left behind. Empty for a run that ended well.
+std::string how_it_ended(const Failure& failure);
+
+}  // namespace purrvale::check

@@ -1,0 +1,150 @@
+#include "checker/judging/hints/output_pieces.hpp"
+
+#include <array>
+
+#include "checker/judging/hints/hint_text.hpp"
+
+namespace purrvale::check {
+namespace {
+
+struct KnownText {
+    std::string_view start;
+    PieceKind kind;
+    bool prompt;
+    std::string_view name;
+};
+
+constexpr std::array<KnownText, 18> known_texts{{
+    {"Enter A to add to order, D to delete, C to go to checkout, or Q to quit: ",
+     PieceKind::command_prompt, true, "the command prompt"},
+    {"Enter product code: F)ood, L)itter, T)oy and amount to order: ", PieceKind::add_prompt, true,
+     "the product prompt of an add"},
+    {"Enter product code: F)ood, L)itter, T)oy and amount to delete: ", PieceKind::delete_prompt,
+     true, "the product prompt of a delete"},
+    {"How much do you want to pay each month? ", PieceKind::payment_prompt, true,
+     "the payment prompt"},
+    {"Enter new value for monthly payment: ", PieceKind::new_payment_prompt, true,
+     "the prompt for a new payment"},
+    {"This version of the sample program prints payment details.\n", PieceKind::notice, false,
+     "the opening notice"},
+    {"Your program does not need to do this.\n", PieceKind::notice, false, "the opening notice"},
+    {"Welcome to Purrvale Online.\n", PieceKind::greeting, false, "the greeting"},
+    {"Unknown command.  Please try again.\n", PieceKind::unknown_command, false,
+     "the refusal of an unknown command"},
+    {"Unknown item, please try again.\n", PieceKind::unknown_item, false,
+     "the refusal of an unknown product code"},
+    {"Please correct your order - one or more item quantities is negative.\n",
+     PieceKind::negative_quantity, false, "the refusal of a checkout with a negative quantity"},
+    {"Order cancelled.  Please visit Purrvale again.\n", PieceKind::cancelled, false,
+     "the cancel message"},
+    {"Your shopping basket contains:\n", PieceKind::statement, false, "the basket statement"},
+    {"I'm sorry, the monthly payment must be at least $", PieceKind::payment_refused, false,
+     "the refusal of a payment below the minimum"},
+    {"Minimum monthly payment is $", PieceKind::minimum, false, "the minimum payment"},
+    {"Total amount owed, including interest, is $", PieceKind::total_owed, false, "the total owed"},
+    {"You will have to make ", PieceKind::payments, false, "the number of payments"},
+    {"Press Enter to end.\n", PieceKind::closing_text, false, "the closing text"},
+}};
+
+constexpr std::string_view schedule_start = "interest = ";
+
+std::size_t line_length(std::string_view text, std::size_t at) {
+    const std::size_t end = text.find('\n', at);
+    return (end == std::string_view::npos ? text.size() : end + 1) - at;
+}
+
+// Loosely, so that a statement with a line of another form is still one statement.
+bool is_statement_line(std::string_view line) {
+    return starts_with(line, "Order total is $") || contains(line, " cat food") ||
+           contains(line, " cat litter") || contains(line, " cat toys");
+}
+
+}  // namespace
+
+const std::vector<FixedText>& fixed_texts() {
+    static const std::vector<FixedText> texts = [] {
+        std::vector<FixedText> all;
+        for (const KnownText& known : known_texts) {
+            const bool line_end = !known.start.empty() && known.start.back() == '\n';
+            all.push_back(
+                {known.start.substr(0, known.start.size() - (line_end ? 1 : 0)), known.prompt});
+        }
+        return all;
+    }();
+    return texts;
+}
+
+std::vector<Piece> output_pieces(std::string_view text, std::size_t from, std::size_t most) {
+    std::vector<Piece> pieces;
+    std::size_t at = from;
+    while (at < text.size() && pieces.size() < most) {
+        const std::string_view rest = text.substr(at);
+        Piece piece{PieceKind::other, at, rest.substr(0, line_length(text, at))};
+        for (const KnownText& known : known_texts) {
+            // A last line without its line end is still the line it begins.
+            const bool unended =
+                !known.prompt && rest == known.start.substr(0, known.start.size() - 1);
+            if (starts_with(rest, known.start) || unended) {
+                piece.kind = known.kind;
+                if (known.prompt) {
+                    piece.text = rest.substr(0, known.start.size());
+                }
+                break;
+            }
+        }
+        if (piece.kind == PieceKind::other && piece.text == "\n") {
+            piece.kind = PieceKind::empty_line;
+        } else if (piece.kind == PieceKind::other && is_statement_line(piece.text)) {
+            piece.kind = PieceKind::statement_line;
+        } else if (piece.kind == PieceKind::other && starts_with(rest, schedule_start)) {
+            piece.kind = PieceKind::schedule_line;
+        }
+        if (piece.kind == PieceKind::statement) {
+            // The statement's three item lines and its total belong to it.
+            std::size_t end = piece.text.size();
+            for (int line = 0; line < 4 && at + end < text.size(); ++line) {
+                const std::size_t length = line_length(text, at + end);
+                if (!is_statement_line(text.substr(at + end, length))) {
+                    break;
+                }
+                end += length;
+            }
+            piece.text = rest.substr(0, end);
+        }
+        pieces.push_back(piece);
+        at += piece.text.size();
+    }
+    return pieces;
+}
+
+std::string described(const Piece& piece) {
+    if (piece.kind == PieceKind::other) {
+        return quoted(piece.text);
+    }
+    if (piece.kind == PieceKind::statement) {
+        const std::size_t total = piece.text.find("Order total is $");
+        if (total != std::string_view::npos) {
+            const std::vector<std::int64_t> amounts = money_in(piece.text.substr(total));
+            if (!amounts.empty()) {
+                return "the basket statement (total $" + dollars(amounts.front()) + ")";
+            }
+        }
+    }
+    if (piece.kind == PieceKind::empty_line) {
+        return "an empty line";
+    }
+    if (piece.kind == PieceKind::schedule_line) {
+        return "a schedule line";
+    }
+    if (piece.kind == PieceKind::statement_line) {
+        return "the basket statement's line " + quoted(piece.text);
+    }
+    for (const KnownText& known : known_texts) {
+        if (known.kind == piece.kind) {
+            return std::string(known.name);
+        }
+    }
+    return quoted(piece.text);
+}
+
+}  // namespace purrvale::check
