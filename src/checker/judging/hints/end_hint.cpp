@@ -1,5 +1,6 @@
 #include "checker/judging/hints/end_hint.hpp"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstring>
@@ -74,15 +75,13 @@ std::string_view last_line(std::string_view text) {
 }  // namespace
 
 std::string signal_name(int signal) {
-    for (const SignalName& known : signal_names) {
-        if (known.number == signal) {
-            const char* text = strsignal(signal);  // NOLINT(concurrency-mt-unsafe): copied at once
-            return std::string(known.name) +
-                   (text != nullptr ? " (" + std::string(text) + ")" : "");
-        }
-    }
     const char* text = strsignal(signal);  // NOLINT(concurrency-mt-unsafe): copied at once
-    return text != nullptr ? std::string(text) : "an unknown signal";
+    const std::string described = text != nullptr ? std::string(text) : "an unknown signal";
+    const auto* known =
+        std::find_if(signal_names.begin(), signal_names.end(),
+                     [signal](const SignalName& name) { return name.number == signal; });
+    return known == signal_names.end() ? described
+                                       : std::string(known->name) + " (" + described + ")";
 }
 
 std::string last_error_lines(std::string_view err) {
@@ -148,23 +147,23 @@ std::string how_it_ended(const Failure& failure) {
         text = "It ended with exit status " + std::to_string(*run.end.exit_status) +
                ", where the program must end with exit status 0: main returns 0.";
     }
-    for (const ExceptionMark& exception : exception_marks) {
-        if (contains(err, exception.mark)) {
-            text += (text.empty() ? "" : " ") + std::string("Standard error shows ") +
-                    std::string(exception.what) + ", whose last line is " + quoted(last_line(err)) +
-                    ".";
-            break;
-        }
+    const auto* exception =
+        std::find_if(exception_marks.begin(), exception_marks.end(),
+                     [err](const ExceptionMark& mark) { return contains(err, mark.mark); });
+    if (exception != exception_marks.end()) {
+        text += (text.empty() ? "" : " ") + std::string("Standard error shows ") +
+                std::string(exception->what) + ", whose last line is " + quoted(last_line(err)) +
+                ".";
     }
-    for (const RefusalMark& refusal : refusal_marks) {
-        if (contains(err, refusal.mark)) {
-            text += (text.empty() ? "" : " ") + std::string("Standard error tells of ") +
-                    std::string(refusal.what) +
-                    ". The check's sandbox refuses it (every folder but a small, empty home "
-                    "is read-only, and there is no network), and the shop needs none of it: it "
-                    "reads its standard input, writes its standard output, and opens no file.";
-            break;
-        }
+    const auto* refusal =
+        std::find_if(refusal_marks.begin(), refusal_marks.end(),
+                     [err](const RefusalMark& mark) { return contains(err, mark.mark); });
+    if (refusal != refusal_marks.end()) {
+        text += (text.empty() ? "" : " ") + std::string("Standard error tells of ") +
+                std::string(refusal->what) +
+                ". The check's sandbox refuses it (every folder but a small, empty home is "
+                "read-only, and there is no network), and the shop needs none of it: it reads "
+                "its standard input, writes its standard output, and opens no file.";
     }
     if (run.end.signal && !contains(text, "Standard error")) {
         text += " Run it with the input above under a debugger or a sanitizer to see where.";

@@ -1,5 +1,6 @@
 #include "checker/judging/hints/number_hint.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -203,11 +204,14 @@ std::vector<std::string> rounded_ways(const Context& context, std::string_view e
     } else if (context.kind == PieceKind::minimum && context.order_total) {
         exact = static_cast<double>(*context.order_total) * 0.02;
     }
-    std::vector<std::string> ways;
-    for (const std::string& way : exact ? roundings(*exact, shown) : std::vector<std::string>{}) {
-        ways.push_back(cents_text(*exact) + " cents " + way +
-                       ", where the shop rounds halves up (add 0.5, then cut)");
+    if (!exact) {
+        return {};
     }
+    std::vector<std::string> ways = roundings(*exact, shown);
+    std::transform(ways.begin(), ways.end(), ways.begin(), [&exact](const std::string& way) {
+        return cents_text(*exact) + " cents " + way +
+               ", where the shop rounds halves up (add 0.5, then cut)";
+    });
     return ways;
 }
 
@@ -299,12 +303,8 @@ std::optional<DifferingNumbers> differing_numbers(const Failure& failure) {
     Context context;
     context.line_start = line_start;
     context.order_total = order_total_before(failure.expected, line_start);
-    const std::vector<Piece> pieces = output_pieces(failure.expected, line_start, 4);
-    for (const Piece& piece : pieces) {
-        if (difference.offset < piece.offset + piece.text.size()) {
-            context.kind = piece.kind;
-            break;
-        }
+    if (const std::optional<Piece> piece = piece_at(failure.expected, difference.offset)) {
+        context.kind = piece->kind;
     }
     for (std::size_t i = 0; i < wanted.size() && i < got.size(); ++i) {
         if (wanted[i].text != got[i].text || wanted[i].field != got[i].field) {

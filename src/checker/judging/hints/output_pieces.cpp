@@ -1,5 +1,6 @@
 #include "checker/judging/hints/output_pieces.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "checker/judging/hints/hint_text.hpp"
@@ -139,12 +140,25 @@ std::string described(const Piece& piece) {
     if (piece.kind == PieceKind::statement_line) {
         return "the basket statement's line " + quoted(piece.text);
     }
-    for (const KnownText& known : known_texts) {
-        if (known.kind == piece.kind) {
-            return std::string(known.name);
-        }
-    }
-    return quoted(piece.text);
+    const auto* known =
+        std::find_if(known_texts.begin(), known_texts.end(),
+                     [&piece](const KnownText& text) { return text.kind == piece.kind; });
+    return known != known_texts.end() ? std::string(known->name) : quoted(piece.text);
+}
+
+const Piece* piece_holding(const std::vector<Piece>& pieces, std::size_t at) {
+    const auto holding = std::find_if(pieces.begin(), pieces.end(), [at](const Piece& piece) {
+        return piece.offset <= at && at < piece.offset + piece.text.size();
+    });
+    return holding == pieces.end() ? nullptr : &*holding;
+}
+
+std::optional<Piece> piece_at(std::string_view text, std::size_t at) {
+    const std::size_t line_end = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const std::size_t from = line_end == std::string_view::npos ? 0 : line_end + 1;
+    const std::vector<Piece> pieces = output_pieces(text, from, 8);
+    const Piece* holding = piece_holding(pieces, at);
+    return holding == nullptr ? std::nullopt : std::optional<Piece>(*holding);
 }
 
 }  // namespace purrvale::check

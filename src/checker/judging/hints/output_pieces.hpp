@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ struct Piece {
 // The pieces of `text` from `from`, at most `most` of them.
 std::vector<Piece> output_pieces(std::string_view text, std::size_t from = 0,
                                  std::size_t most = 64);
+
+// The piece that holds byte `at`, or null when none of `pieces` does.
+const Piece* piece_holding(const std::vector<Piece>& pieces, std::size_t at);
+
+// The piece of `text` that holds byte `at`, cut from the start of its line.
+std::optional<Piece> piece_at(std::string_view text, std::size_t at);
 
 // "the command prompt", "the basket statement (total $11.00)", "\"Unknown item\"".
 std::string described(const Piece& piece);

@@ -30,15 +30,9 @@ bool is_blank(char c) {
 }
 
 // The piece of the shop's output that holds `at`, named.
-std::string piece_at(std::string_view expected, std::size_t at) {
-    const std::size_t line_start = expected.rfind('\n', at == 0 ? 0 : at - 1);
-    const std::size_t from = line_start == std::string_view::npos || at == 0 ? 0 : line_start + 1;
-    for (const Piece& piece : output_pieces(expected, from, 8)) {
-        if (at < piece.offset + piece.text.size()) {
-            return described(piece);
-        }
-    }
-    return "the output";
+std::string piece_named_at(std::string_view expected, std::size_t at) {
+    const std::optional<Piece> piece = piece_at(expected, at);
+    return piece ? described(*piece) : "the output";
 }
 
 bool every_line_end_crlf(std::string_view text) {
@@ -59,7 +53,7 @@ std::string white_space_hint(const Failure& failure, std::size_t at) {
     }
     const char want = expected[at];
     const char got = actual[at];
-    const std::string where = " in " + piece_at(expected, at);
+    const std::string where = " in " + piece_named_at(expected, at);
     if (is_blank(want) && is_blank(got)) {
         return "White space of another kind: " + character_name(got) + " where the shop writes " +
                character_name(want) + where + ".";
@@ -87,23 +81,25 @@ std::string capitalised(std::string text) {
     return text;
 }
 
+std::string lower_case(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower;
+}
+
 std::string case_hint(const Failure& failure) {
     const Difference& difference = *failure.difference;
-    const std::string_view want = difference.expected_line;
-    const std::string_view got = difference.actual_line;
-    if (want.size() != got.size() || want == got) {
+    const std::string& want = difference.expected_line;
+    const std::string& got = difference.actual_line;
+    if (want == got || lower_case(want) != lower_case(got)) {
         return {};
-    }
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(want[i])) !=
-            std::tolower(static_cast<unsigned char>(got[i]))) {
-            return {};
-        }
     }
     const std::size_t at = difference.column - 1;
     return "A letter in the other case: " + quoted(got.substr(at, 1)) + " where the shop writes " +
-           quoted(want.substr(at, 1)) + " in " + piece_at(failure.expected, difference.offset) +
-           ".";
+           quoted(want.substr(at, 1)) + " in " +
+           piece_named_at(failure.expected, difference.offset) + ".";
 }
 
 std::string last_line_end_hint(const Failure& failure) {
@@ -150,16 +146,14 @@ std::string pieces_hint(const Failure& failure) {
         wanted[i + 1].text == got[i].text && same_texts(wanted, i + 2, got, i + 2)) {
         return "Two pieces in the other order: the shop writes " + described(wanted[i]) +
                ", then " + described(wanted[i + 1]) +
-               "; the program writes them the other way "
-               "round.";
+               "; the program writes them the other way round.";
     }
     for (std::size_t left_out = 1; left_out <= 2 && i + left_out <= wanted.size(); ++left_out) {
         if (same_texts(wanted, i + left_out, got, i)) {
-            std::vector<Piece> missing(wanted.begin() + static_cast<std::ptrdiff_t>(i),
-                                       wanted.begin() + static_cast<std::ptrdiff_t>(i + left_out));
             std::vector<std::string> names;
-            for (const Piece& piece : missing) {
-                names.push_back(described(piece));
+            names.reserve(left_out);
+            for (std::size_t piece = i; piece < i + left_out; ++piece) {
+                names.push_back(described(wanted[piece]));
             }
             return "Missing: " + listed(names) + ", which the shop writes here" +
                    (i > 0 ? ", after " + described(wanted[i - 1]) : std::string()) + ".";
@@ -186,7 +180,7 @@ std::string spacing_hint(const Failure& failure) {
     if (at >= expected.size() || at >= actual.size()) {
         return {};
     }
-    const std::string where = " in " + piece_at(expected, at);
+    const std::string where = " in " + piece_named_at(expected, at);
     if (is_blank(actual[at]) && actual.substr(at + 1, agreeing) == expected.substr(at, agreeing)) {
         return capitalised(character_name(actual[at])) + " too many" + where + ".";
     }

@@ -59,7 +59,7 @@ std::vector<std::string> lacking(const std::vector<Piece>& wanted, const std::ve
         if (!counted && piece.kind != PieceKind::empty_line && !has_kind(got, piece.kind)) {
             seen.push_back(piece.kind);
             std::string name = described(piece);
-            name = name.substr(0, name.find(" ("));
+            name.resize(std::min(name.size(), name.find(" (")));
             if (starts_with(name, "the ")) {
                 name = name.substr(4);
             } else if (starts_with(name, "a ")) {
@@ -102,11 +102,8 @@ std::string where_it_differs(const Failure& failure) {
                           [](const Piece& a, const Piece& b) { return a.kind == b.kind; });
     };
     if (!wanted.empty() && same_kinds()) {
-        const auto holding = std::find_if(wanted.begin(), wanted.end(), [&](const Piece& piece) {
-            return at < piece.offset + piece.text.size();
-        });
-        return "The difference is in " +
-               described(holding == wanted.end() ? wanted.back() : *holding) +
+        const Piece* holding = piece_holding(wanted, at);
+        return "The difference is in " + described(holding == nullptr ? wanted.back() : *holding) +
                ", which the shop writes " +
                (answered == 0 ? std::string("before it reads anything")
                               : "after line " + std::to_string(answered) + ", " +
