@@ -1,5 +1,7 @@
 #include "checker/check_suite.hpp"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -306,9 +308,41 @@ DetailsProbe choose_details(const CheckOptions& options, RunningGroups& groups) 
 
 }  // namespace
 
+// The named check that also runs in a locale with a decimal comma.
+constexpr std::string_view typical_visit = "the typical visit";
+
+bool chosen(const CheckOptions& options, const std::string& name) {
+    return options.only.empty() ||
+           std::any_of(options.only.begin(), options.only.end(), [&](const std::string& pattern) {
+               return pattern == name || fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+           });
+}
+
+std::vector<std::string> named_check_names(const CheckOptions& options) {
+    std::vector<std::string> names;
+    const auto add = [&names](const auto& checks) {
+        for (const auto& check : checks) {
+            names.push_back(check.name);
+        }
+    };
+    add(named_checks());
+    add(input_end_checks());
+    add(watch_checks());
+    if (options.terminal) {
+        add(terminal_checks());
+    }
+    if (const std::optional<std::string> locale = decimal_comma_locale()) {
+        names.push_back(std::string(typical_visit) + " in the locale " + *locale);
+    }
+    return names;
+}
+
 SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress) {
     HangWatch hangs;
     CheckOptions options = given;
+    if (!chosen(options, random_sessions_name)) {
+        options.sessions = 0;
+    }
     options.sandbox.program = options.program;
     options.limits.hangs = &hangs;
     DetailsProbe probe = choose_details(options, groups);
@@ -335,11 +369,18 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     suite.named.resize(under_locale + (comma_locale ? 1 : 0));
     suite.decimal_comma_locale = comma_locale;
     suite.random.resize(sessions.size());
-    const std::size_t total = suite.named.size() + suite.random.size();
+    const std::vector<std::string> names = named_check_names(options);
+    const std::size_t total = static_cast<std::size_t>(std::count_if(
+                                  names.begin(), names.end(),
+                                  [&](const std::string& name) { return chosen(options, name); })) +
+                              suite.random.size();
     std::atomic<std::size_t> done{0};
     const auto finished_one = [&] { progress(++done, total); };
     for (std::size_t i = 0; i < probe.results.size(); ++i) {
         CheckResult& result = probe.results[i];
+        if (!chosen(options, result.name)) {
+            continue;  // run only to decide the details
+        }
         result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
         suite.named[i] = settled(std::move(result), options);
         finished_one();
@@ -347,6 +388,9 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
 
     Workers workers;
     for (std::size_t i = 0; i < watched.size(); ++i) {
+        if (!chosen(options, watched[i].name)) {
+            continue;
+        }
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             suite.named[first_watched + i] = settled(
@@ -355,6 +399,9 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
         });
     }
     for (std::size_t i = 0; i < on_terminal.size(); ++i) {
+        if (!chosen(options, on_terminal[i].name)) {
+            continue;
+        }
         workers.start([&, i] {
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
             suite.named[first_terminal + i] = settled(
@@ -370,15 +417,17 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
                 localised.program.begin(),
                 {"/usr/bin/env", "LANG=" + *comma_locale, "LC_ALL=" + *comma_locale});
             const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
-            const NamedCheck& typical = *std::find_if(
-                named.begin(), named.end(),
-                [](const NamedCheck& check) { return check.name == "the typical visit"; });
-            suite.named[under_locale] =
-                settled(timed([&] {
-                            return run_check(typical.name + " in the locale " + *comma_locale,
-                                             CheckKind::named, typical.input, localised, *host);
-                        }),
-                        options);
+            const NamedCheck& typical =
+                *std::find_if(named.begin(), named.end(),
+                              [](const NamedCheck& check) { return check.name == typical_visit; });
+            const std::string name = typical.name + " in the locale " + *comma_locale;
+            if (chosen(options, name)) {
+                suite.named[under_locale] = settled(
+                    timed([&] {
+                        return run_check(name, CheckKind::named, typical.input, localised, *host);
+                    }),
+                    options);
+            }
             finished_one();
         });
     }
@@ -394,6 +443,11 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
             for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
                 if (task < probe.results.size()) {
                     continue;  // run to decide the details, and judged already
+                }
+                if (task < first_watched &&
+                    !chosen(options, task < named.size() ? named[task].name
+                                                         : input_ends[task - named.size()].name)) {
+                    continue;
                 }
                 if (task < named.size()) {
                     suite.named[task] =
@@ -424,6 +478,10 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
         });
     }
     workers.finish();
+    // The checks that --only left out hold no result.
+    suite.named.erase(std::remove_if(suite.named.begin(), suite.named.end(),
+                                     [](const CheckResult& result) { return result.name.empty(); }),
+                      suite.named.end());
     // Sessions are taken in order, so those not run are the last ones.
     const auto not_run = std::find_if(suite.random.begin(), suite.random.end(),
                                       [](const CheckResult& r) { return r.name.empty(); });

@@ -30,6 +30,9 @@ struct CheckOptions {
     SandboxSettings sandbox;
     bool all_sessions = false;  // run every random session, even once they keep timing out
     bool terminal = true;       // run the checks on a terminal too
+    // Only the checks whose names match one of these (a name, or a pattern with * and ?), and
+    // the random sessions only where one matches "random sessions". Empty: every check.
+    std::vector<std::string> only;
     // Called with each check of a program once judged, whole, from the thread that ran it.
     std::function<void(const CheckResult&)> on_judged;
 };
@@ -84,6 +87,15 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 // unless `options.sandbox` says otherwise. Throws StartError when the program cannot be run,
 // and SandboxUnavailable when no sandbox can be made.
 SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress);
+
+// Whether the check of this name is run: --only left it in, or there is no --only.
+bool chosen(const CheckOptions& options, const std::string& name);
+
+// The name that --only matches for the random sessions.
+constexpr const char* random_sessions_name = "random sessions";
+
+// The names of every named check a program goes through with these options, in order.
+std::vector<std::string> named_check_names(const CheckOptions& options);
 
 // How the check ran, in words: "named", "typed line by line", "on a terminal", "random".
 std::string kind_name(CheckKind kind);

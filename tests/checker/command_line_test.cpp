@@ -132,7 +132,10 @@ TEST(CommandLine, AJUnitReaderSeesTheChecksAsTheCheckerRanThem) {
         "for suite in JUnitXml.fromfile(sys.argv[1]):\n"
         "    print(suite.tests, suite.failures)\n"
         "    for case in suite:\n"
-        "        print(case.name)\n";
+        "        print(case.name)\n"
+        "        for result in case.result:\n"
+        "            if type(result).__name__ == 'Failure':\n"
+        "                sys.stderr.write(result.message + '\\n')\n";
     const RunReport read = run_command({"/usr/bin/python3", "-c", reader, xml}, "");
     ASSERT_EQ(read.end.exit_status, 0) << read.err;
     const nlohmann::json report = nlohmann::json::parse(read_file(json_file));
@@ -144,6 +147,14 @@ TEST(CommandLine, AJUnitReaderSeesTheChecksAsTheCheckerRanThem) {
     }
     EXPECT_EQ(read.out, std::to_string(report["checks"].size()) + " " + std::to_string(failures) +
                             "\n" + names);
+    // A CI view shows a failure's message alone: it is the check's hint.
+    std::string hints;
+    for (const auto& check : report["checks"]) {
+        if (check["result"] == "differs") {
+            hints += check["hint"].get<std::string>() + "\n";
+        }
+    }
+    EXPECT_EQ(read.err, hints);
     EXPECT_GT(failures, 0U);
     const std::string text = read_file(xml);
     EXPECT_TRUE(contains(text, "<property name=\"seed\" value=\"4\"/>"));
@@ -272,13 +283,80 @@ TEST(CommandLine, TheRepeatCommandRepeatsTheRun) {
     fs::remove_all(directory);
 }
 
+// A student's loop: one check run alone, its failure written as soon as it is known with the
+// command that runs it alone again, and no option that does nothing in silence.
+TEST(CommandLine, OneCheckRunsAloneAndAFailureComesWithTheCommandThatRepeatsIt) {
+    const std::string faulty = std::string(PURRVALE_CANDIDATES) + "/candidate_narrow_amounts";
+    const fs::path directory = scratch_directory("only");
+    fs::create_directories(directory);
+    const std::string json_file = (directory / "report.json").string();
+    const RunReport run = run_checker({"--seed", "3", "--only", "adds cat food and checks out",
+                                       "--json", json_file, "--", faulty});
+    EXPECT_EQ(run.end.exit_status, 1) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(read_file(json_file));
+    ASSERT_EQ(report["checks"].size(), 1U);
+    EXPECT_EQ(report["checks"][0]["name"], "adds cat food and checks out");
+    EXPECT_TRUE(contains(run.out, "with 1 named checks and 0 random sessions"));
+    // The failure comes once, before the summary, with the command that runs it alone.
+    const std::string section = "\nFAIL  adds cat food and checks out\n";
+    const std::size_t failure = run.out.find(section);
+    ASSERT_NE(failure, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(section, failure + 1), std::string::npos);
+    EXPECT_LT(failure, run.out.find("Named checks"));
+    const std::string again =
+        "to run it alone: purrvale-check --seed 3 --sessions 200 --only "
+        "'adds cat food and checks out' -- " +
+        faulty;
+    EXPECT_TRUE(contains(run.out, again)) << run.out;
+
+    // A pattern, and the random sessions by their name.
+    const RunReport patterned =
+        run_checker({"--seed", "3", "--sessions", "4", "--only", "on a terminal: *", "--only",
+                     "random sessions", "--json", json_file, "--", PURRVALE_DETAILS_ON});
+    EXPECT_EQ(patterned.end.exit_status, 0) << patterned.err;
+    const nlohmann::json both = nlohmann::json::parse(read_file(json_file));
+    std::size_t terminal = 0;
+    std::size_t random = 0;
+    for (const auto& check : both["checks"]) {
+        const std::string name = check["name"];
+        terminal += name.rfind("on a terminal: ", 0) == 0 ? 1U : 0U;
+        random += name.rfind("random session ", 0) == 0 ? 1U : 0U;
+    }
+    EXPECT_EQ(terminal, terminal_checks().size());
+    EXPECT_EQ(random, 4U);
+    EXPECT_EQ(both["checks"].size(), terminal + random);
+    fs::remove_all(directory);
+}
+
+TEST(CommandLine, AnOptionThatWouldDoNothingIsRefused) {
+    struct Refused {
+        std::vector<std::string> arguments;
+        const char* says;
+    };
+    for (const Refused& refused : std::vector<Refused>{
+             {{"--csv", "class.csv", "--", PURRVALE_DETAILS_ON}, "needs --each or --each-from"},
+             {{"--each", "--keep", "kept", "--", PURRVALE_DETAILS_ON}, "--keep is for one program"},
+             {{"--each", "--save-inputs", "inputs", "--", PURRVALE_DETAILS_ON},
+              "--save-inputs is for one program"},
+             {{"--only", "no such check", "--", PURRVALE_DETAILS_ON},
+              "--only 'no such check' matches no check"}}) {
+        const RunReport run = run_checker(refused.arguments);
+        EXPECT_EQ(run.end.exit_status, 2) << refused.says;
+        EXPECT_TRUE(contains(run.err, refused.says)) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    const RunReport version = run_checker({"--version"});
+    EXPECT_EQ(version.end.exit_status, 0);
+    EXPECT_EQ(version.out, "purrvale-check " PURRVALE_VERSION "\n");
+}
+
 TEST(CommandLine, HelpNamesEveryOption) {
     const RunReport run = run_checker({"--help"});
     EXPECT_EQ(run.end.exit_status, 0);
     for (const char* option :
          {"--sessions", "--seed", "--details", "--timeout", "--jobs", "--json", "--keep",
           "--sandbox", "--memory", "--processes", "--env", "--all-sessions", "--no-terminal",
-          "--junit", "--each", "--each-from", "--csv"}) {
+          "--junit", "--each", "--each-from", "--csv", "--only", "--version"}) {
         EXPECT_TRUE(contains(run.out, option)) << option;
     }
 }

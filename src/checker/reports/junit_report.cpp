@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/judging/text_difference.hpp"
 #include "checker/reports/text_report.hpp"
 #include "checker/reports/xml_text.hpp"
 
@@ -19,6 +20,23 @@ std::string seconds(std::chrono::milliseconds duration) {
     return std::to_string(count / 1000) + "." + fraction;
 }
 
+std::string failure_message(const CheckResult& result) {
+    const Judgement& judgement = result.judgement;
+    if (!judgement.hint.empty()) {
+        return judgement.hint;
+    }
+    if (judgement.difference) {
+        return "First difference, line " + std::to_string(judgement.difference->line) +
+               ", column " + std::to_string(judgement.difference->column) + ": expected " +
+               visible(judgement.difference->expected_line,
+                       judgement.difference->expected_line_left_out) +
+               ", actual " +
+               visible(judgement.difference->actual_line,
+                       judgement.difference->actual_line_left_out);
+    }
+    return judgement.problems.empty() ? "differs" : judgement.problems.front();
+}
+
 void write_case(std::ostream& out, const CheckResult& result) {
     out << "    <testcase name=\"" << xml_text(result.name) << "\" classname=\"purrvale-check."
         << xml_text(kind_name(result.kind)) << "\" time=\"" << seconds(result.took) << "\"";
@@ -26,8 +44,8 @@ void write_case(std::ostream& out, const CheckResult& result) {
         out << "/>\n";
         return;
     }
-    const std::string message =
-        result.judgement.problems.empty() ? "differs" : result.judgement.problems.front();
+    // CI views show the message alone: the hint, or else the first difference.
+    const std::string message = failure_message(result);
     out << ">\n      <failure message=\"" << xml_text(message) << R"(" type="differs">)"
         << xml_text(failure_text(result)) << "</failure>\n    </testcase>\n";
 }

@@ -97,7 +97,7 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
                   const ReportStyle& style) {
     const Painter paint(style);
     for (const CheckResult& result : suite.named) {
-        if (!result.judgement.agrees) {
+        if (!result.judgement.agrees && !style.failures_written) {
             write_failure(out, result, paint);
         }
     }
@@ -112,6 +112,9 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     }
     if (!options.terminal) {
         out << "  (the checks on a terminal were left out: --no-terminal)\n";
+    }
+    if (!options.only.empty()) {
+        out << "  (only the checks that --only names)\n";
     }
     if (!suite.decimal_comma_locale) {
         out << "  (no locale with a decimal comma is installed here: the check in one was left "
@@ -201,11 +204,25 @@ std::string repeat_command(const CheckOptions& options) {
     for (const std::string& name : options.sandbox.passed_variables) {
         add("--env", name);
     }
+    for (const std::string& pattern : options.only) {
+        add("--only", pattern);
+    }
     command += " --";
     for (const std::string& word : options.program) {
         command += " " + shell_quoted(word);
     }
     return command;
+}
+
+void write_failure_at_once(std::ostream& out, const CheckResult& result,
+                           const CheckOptions& options, const ReportStyle& style) {
+    std::ostringstream text;
+    write_failure(text, result, Painter(style));
+    CheckOptions alone = options;
+    alone.only = {result.name};
+    std::string failure = text.str();
+    failure.insert(failure.size() - 1, "  to run it alone: " + repeat_command(alone) + "\n");
+    out << failure << std::flush;
 }
 
 std::string failure_text(const CheckResult& result) {

@@ -13,6 +13,9 @@ constexpr std::size_t most_typed_lines = 60;
 
 struct ReportStyle {
     bool colour = false;
+    // The failing named checks were written as they were judged (write_failure_at_once), so
+    // the report does not write them again.
+    bool failures_written = false;
 };
 
 // The opening line: what is checked, how, and the seed that repeats it.
@@ -38,6 +41,10 @@ std::string shrunk_text(const ShrinkReport& shrunk);
 
 // The command line that runs the same checks again.
 std::string repeat_command(const CheckOptions& options);
+
+// A failing named check in full as soon as it is judged, with the command that runs it alone.
+void write_failure_at_once(std::ostream& out, const CheckResult& result,
+                           const CheckOptions& options, const ReportStyle& style);
 
 // One failing check in full, as the report writes it, without colour.
 std::string failure_text(const CheckResult& result);

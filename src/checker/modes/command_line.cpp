@@ -1,0 +1,158 @@
+#include "checker/modes/command_line.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "checker/modes/exit_status.hpp"
+
+namespace purrvale::check {
+namespace {
+
+// An option that would do nothing in the mode given is refused, so that no one waits for a file
+// that never comes.
+std::optional<std::string> unused_option(const CommandLine& line) {
+    if (!line.whole_class() && !line.csv_path.empty()) {
+        return "--csv writes the class table, and needs --each or --each-from";
+    }
+    if (line.whole_class() && !line.keep_directory.empty()) {
+        return "--keep is for one program; with a class, --json holds every failing session";
+    }
+    if (line.whole_class() && !line.inputs_directory.empty()) {
+        return "--save-inputs is for one program: the inputs are the same for every program of a "
+               "class, so save them with a run of one";
+    }
+    return std::nullopt;
+}
+
+// A pattern of --only that no check's name matches is a typing mistake.
+std::optional<std::string> unmatched_pattern(const CheckOptions& options) {
+    std::vector<std::string> names = named_check_names(options);
+    names.emplace_back(random_sessions_name);
+    for (const std::string& pattern : options.only) {
+        CheckOptions alone = options;
+        alone.only = {pattern};
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return chosen(alone, name); })) {
+            return "--only '" + pattern +
+                   "' matches no check: give a check's name as the report lists it, a pattern "
+                   "with * and ? such as 'on a terminal: *', or '" +
+                   random_sessions_name + "'";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
+    CLI::App app{
+        "Runs PROGRAM as the Purrvale Online shop, session by session, and reports every session "
+        "whose output, exit status or standard error differs from the shop's. First a list of "
+        "named checks, then random sessions; a failing random session is shrunk to a smallest "
+        "one. Exit status: 0 when all agree, 1 when any differs, 2 when the check could not run.",
+        "purrvale-check"};
+    CheckOptions& options = line.options;
+    options.jobs = std::max(1U, std::thread::hardware_concurrency());
+    std::optional<std::uint64_t> seed;
+    std::string details = "auto";
+    double timeout_seconds = 2.0;
+    app.set_version_flag("--version", "purrvale-check " PURRVALE_VERSION, "Print the version");
+    app.add_option("--sessions", options.sessions, "How many random sessions to run")
+        ->capture_default_str();
+    app.add_option("--seed", seed, "Seed of the random sessions (default: a random one, printed)");
+    app.add_option("--details", details,
+                   "Payment details expected: on, off, or auto (on when the output begins with "
+                   "the notice line)")
+        ->check(CLI::IsMember({"on", "off", "auto"}))
+        ->capture_default_str();
+    app.add_option("--timeout", timeout_seconds,
+                   "Seconds each run may take after its input has ended")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->capture_default_str();
+    app.add_option("--jobs", options.jobs, "Sessions run at the same time (default: the cores)")
+        ->check(CLI::Range(1U, 1024U));
+    app.add_option("--only", options.only,
+                   "Run only the checks of this name, or whose names match this pattern (* and "
+                   "?); 'random sessions' for those; may be given again")
+        ->allow_extra_args(false);
+    app.add_option("--json", line.json_path, "Write every check as JSON to this file");
+    app.add_option("--junit", line.junit_path, "Write every check as JUnit XML to this file");
+    app.add_option("--html", line.html_path,
+                   "Write a page to look at in a browser: the checks, and each failure with the "
+                   "expected and actual output side by side");
+    app.add_option("--keep", line.keep_directory,
+                   "Write each failing session's input, expected and actual output to this folder");
+    app.add_option("--save-inputs", line.inputs_directory,
+                   "Write every session's input to this folder");
+    app.add_flag("--all-sessions", options.all_sessions,
+                 "Run every random session, even once " + std::to_string(timeouts_to_stop) +
+                     " have timed out (by default the rest are not run then)");
+    bool no_terminal = false;
+    app.add_flag("--no-terminal", no_terminal,
+                 "Leave out the checks that run the program on a terminal");
+    std::string sandbox = "on";
+    app.add_option("--sandbox", sandbox,
+                   "on: every run in a sandbox of its own (Linux; see the README); none: programs "
+                   "run with your own rights")
+        ->check(CLI::IsMember({"on", "none"}))
+        ->capture_default_str();
+    app.add_option("--memory", options.sandbox.memory_mib, "MiB of memory each run may use")
+        ->check(CLI::Range(std::size_t{16}, std::size_t{1} << 20U))
+        ->capture_default_str();
+    app.add_option("--processes", options.sandbox.processes,
+                   "Processes (threads counted) each run may have at a time")
+        ->check(CLI::Range(1U, 4096U))
+        ->capture_default_str();
+    app.add_option("--allow", options.sandbox.allowed,
+                   "Let the programs see this folder too, read-only; may be given again")
+        ->check(CLI::ExistingDirectory)
+        ->allow_extra_args(false);
+    app.add_option(
+           "--env", options.sandbox.passed_variables,
+           "Pass this variable of yours to the program too (besides PATH and TERM; programs run "
+           "with LANG=C.UTF-8 unless LANG is passed); "
+           "may be given again")
+        ->allow_extra_args(false);
+    auto* each_flag = app.add_flag(
+        "--each", line.each,
+        "Check a whole class: every argument after -- is one program's command line, in quotes "
+        "where it has blanks ('python3 carol/shop.py')");
+    app.add_option("--each-from", line.each_from,
+                   "Check a whole class: the programs' command lines from this file, one a line")
+        ->excludes(each_flag);
+    app.add_option("--csv", line.csv_path,
+                   "With --each or --each-from: write the class table as CSV");
+    app.add_option("program", options.program, "PROGRAM [ARGS...], after --");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? all_agree : could_not_run;
+    }
+
+    if (options.program.empty() && line.each_from.empty()) {
+        std::cerr << "purrvale-check: a program to check is required, after --\n";
+        return could_not_run;
+    }
+    options.seed = seed ? *seed : std::random_device{}() * 0x100000000ULL + std::random_device{}();
+    options.details = details == "on"    ? DetailsMode::on
+                      : details == "off" ? DetailsMode::off
+                                         : DetailsMode::detect;
+    options.limits.timeout = std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+    options.sandbox.enabled = sandbox == "on";
+    options.terminal = !no_terminal;
+    if (const auto unused = unused_option(line)) {
+        std::cerr << "purrvale-check: " << *unused << '\n';
+        return could_not_run;
+    }
+    if (const auto unmatched = unmatched_pattern(options)) {
+        std::cerr << "purrvale-check: " << *unmatched << '\n';
+        return could_not_run;
+    }
+    return std::nullopt;
+}
+
+}  // namespace purrvale::check

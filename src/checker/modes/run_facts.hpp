@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "checker/check_suite.hpp"
+
+namespace purrvale::check {
+
+// One line: why there is no sandbox, how to allow one, and how to go without.
+std::string sandbox_unavailable(const std::string& why);
+
+// Processor time this process used itself, not counting the programs it ran.
+std::chrono::milliseconds own_processor_time();
+
+// How many named checks a program goes through with these options.
+std::size_t named_count(const CheckOptions& options);
+
+}  // namespace purrvale::check
