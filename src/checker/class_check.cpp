@@ -19,10 +19,13 @@ std::vector<ProgramResult> run_class(const std::vector<std::vector<std::string>>
             CheckOptions one = options;
             one.program = programs[i];
             one.jobs = 1;  // the programs run side by side instead
-            // Each sees its own folder, and none of its classmates'.
-            one.sandbox.classmates = programs;
-            one.sandbox.classmates.erase(one.sandbox.classmates.begin() +
-                                         static_cast<std::ptrdiff_t>(i));
+            // Each sees its own folder, and none of its classmates' (nor of those given besides,
+            // such as the submissions that did not build).
+            for (std::size_t other = 0; other < programs.size(); ++other) {
+                if (other != i) {
+                    one.sandbox.classmates.push_back(programs[other]);
+                }
+            }
             ProgramResult& result = results[i];
             result.program = programs[i];
             const auto started = std::chrono::steady_clock::now();

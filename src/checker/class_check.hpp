@@ -6,15 +6,23 @@
 #include <vector>
 
 #include "checker/check_suite.hpp"
+#include "checker/judging/points.hpp"
 
 namespace purrvale::check {
 
-// One program of a class, checked: its suite, or why it could not be started.
+// One program of a class, checked: its suite, or why it could not be built or started.
 struct ProgramResult {
     std::vector<std::string> program;
     std::optional<SuiteResult> suite;
     std::string start_error;
     std::chrono::milliseconds took{0};
+    // Who handed it in, where the class came as folders or with a roster.
+    std::string id;
+    std::string name;
+    std::string language;
+    std::string build_error;  // the compiler's first errors, where it does not build
+    Points points;
+    std::string report_link;  // the student's own page, from the class page
 };
 
 // Runs every program through the same named checks and random sessions (one seed for all),

@@ -44,6 +44,16 @@ inline fs::path scratch_directory(const std::string& name) {
     return directory;
 }
 
+// Points as the checker writes them in a file: "67", "7.5".
+inline std::string points_number(double points) {
+    std::string text = std::to_string(points);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
 inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

@@ -2,21 +2,30 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 
+#include "checker/builds/submission_build.hpp"
 #include "checker/class_check.hpp"
+#include "checker/classes/class_roster.hpp"
 #include "checker/command_words.hpp"
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
 #include "checker/reports/class_table.hpp"
+#include "checker/reports/grade_book.hpp"
 #include "checker/reports/html_report.hpp"
 #include "checker/reports/json_report.hpp"
 #include "checker/reports/junit_report.hpp"
+#include "checker/reports/student_reports.hpp"
 #include "checker/reports/text_report.hpp"
 
 namespace purrvale::check {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The class's command lines, from the arguments or from a file, split as a shell splits them.
 std::optional<std::vector<std::vector<std::string>>> class_programs(const CommandLine& line) {
@@ -49,38 +58,146 @@ std::optional<std::vector<std::vector<std::string>>> class_programs(const Comman
     return programs;
 }
 
+// A folder for the builds that is the checker's own, and gone once the check is.
+class BuildsFolder {
+public:
+    explicit BuildsFolder(const std::string& given) : path_(given) {
+        if (path_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "purrvale-builds-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) {
+                throw std::runtime_error("cannot make a folder for the builds");
+            }
+            path_ = pattern;
+            own_ = true;
+        }
+        fs::create_directories(path_);
+        path_ = fs::canonical(path_).string();
+    }
+    BuildsFolder(const BuildsFolder&) = delete;
+    BuildsFolder& operator=(const BuildsFolder&) = delete;
+    BuildsFolder(BuildsFolder&&) = delete;
+    BuildsFolder& operator=(BuildsFolder&&) = delete;
+    ~BuildsFolder() {
+        if (own_) {
+            std::error_code error;
+            fs::remove_all(path_, error);
+        }
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool own_ = false;
+};
+
+// The submissions built, then checked side by side: one result each, in the class's order.
+std::vector<ProgramResult> check_submissions(const CommandLine& line, RunningGroups& groups) {
+    std::vector<Submission> submissions;
+    if (!line.class_folder.empty()) {
+        submissions = class_submissions(line.class_folder, line.id_pattern);
+    }
+    if (!line.roster.empty()) {
+        submissions = with_roster(std::move(submissions), line.roster, line.class_folder);
+    }
+    if (submissions.empty()) {
+        throw std::runtime_error("the class has no submissions");
+    }
+    const BuildsFolder builds(line.builds_folder);
+    BuildSettings settings;
+    settings.build = line.build;
+    settings.run = line.run;
+    settings.builds_folder = builds.path();
+    settings.sandbox = line.options.sandbox;
+    settings.time_limit = std::chrono::milliseconds(static_cast<long>(line.build_seconds * 1000));
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<BuiltSubmission> built =
+        build_all(submissions, settings, line.options.jobs, groups);
+    const auto built_count = std::count_if(built.begin(), built.end(),
+                                           [](const auto& one) { return !one.program.empty(); });
+    std::cout << "Built " << built_count << " of " << submissions.size() << " submissions in "
+              << seconds_text(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - started))
+              << ".\n\n"
+              << std::flush;
+
+    std::vector<std::vector<std::string>> programs;
+    CheckOptions options = line.options;
+    for (const Submission& submission : submissions) {
+        if (!submission.folder.empty()) {
+            options.sandbox.classmates.push_back({submission.folder});
+        }
+    }
+    for (const BuiltSubmission& one : built) {
+        if (!one.program.empty()) {
+            programs.push_back(one.program);
+        }
+    }
+    std::vector<ProgramResult> ran = run_class(programs, options, groups);
+    std::vector<ProgramResult> results;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < submissions.size(); ++i) {
+        ProgramResult result;
+        if (!built[i].program.empty()) {
+            result = std::move(ran[next++]);
+        } else {
+            result.build_error = built[i].build_error;
+        }
+        result.id = submissions[i].id;
+        result.name = submissions[i].name;
+        result.language = built[i].language;
+        result.took += built[i].took;
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
 }  // namespace
 
 int check_whole_class(const CommandLine& line, RunningGroups& groups) {
     const CheckOptions& options = line.options;
-    const auto programs = class_programs(line);
-    if (!programs) {
-        return could_not_run;
-    }
-    if (programs->empty()) {
-        std::cerr << "purrvale-check: no programs to check\n";
-        return could_not_run;
-    }
-    std::cout << "purrvale-check: checking " << programs->size() << " programs with "
-              << named_count(options) << " named checks and "
-              << (chosen(options, random_sessions_name) ? options.sessions : 0)
-              << " random sessions each (seed " << options.seed << "), " << options.jobs
-              << " at a time\n"
-              << sandbox_text(options.sandbox) << "\n\n"
-              << std::flush;
-    const auto started = std::chrono::steady_clock::now();
     std::vector<ProgramResult> results;
+    const auto started = std::chrono::steady_clock::now();
     try {
-        results = run_class(*programs, options, groups);
+        if (line.from_submissions()) {
+            std::cout << "purrvale-check: building and checking a class with "
+                      << named_count(options) << " named checks and "
+                      << (chosen(options, random_sessions_name) ? options.sessions : 0)
+                      << " random sessions each (seed " << options.seed << "), " << options.jobs
+                      << " at a time\n"
+                      << sandbox_text(options.sandbox) << "\n\n"
+                      << std::flush;
+            results = check_submissions(line, groups);
+        } else {
+            const auto programs = class_programs(line);
+            if (!programs) {
+                return could_not_run;
+            }
+            if (programs->empty()) {
+                std::cerr << "purrvale-check: no programs to check\n";
+                return could_not_run;
+            }
+            std::cout << "purrvale-check: checking " << programs->size() << " programs with "
+                      << named_count(options) << " named checks and "
+                      << (chosen(options, random_sessions_name) ? options.sessions : 0)
+                      << " random sessions each (seed " << options.seed << "), " << options.jobs
+                      << " at a time\n"
+                      << sandbox_text(options.sandbox) << "\n\n"
+                      << std::flush;
+            results = run_class(*programs, options, groups);
+        }
     } catch (const SandboxUnavailable& error) {
         std::cerr << sandbox_unavailable(error.what()) << '\n';
         return could_not_run;
+    } catch (const std::runtime_error& error) {
+        std::cerr << "purrvale-check: " << error.what() << '\n';
+        return could_not_run;
     }
-    write_class_table(std::cout, results, options);
-    write_timing(std::cout,
-                 std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - started),
-                 own_processor_time());
+    const std::vector<std::string> names = named_check_names(options);
+    for (ProgramResult& result : results) {
+        result.points = result.suite ? points_of(*result.suite, line.point_rules)
+                                     : points_missed(names, line.point_rules);
+    }
     bool written = true;
     const auto write = [&](const std::string& path, bool done) {
         if (!path.empty() && !done) {
@@ -88,11 +205,22 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
             written = false;
         }
     };
+    // The students' own reports come first: the class page links to them.
+    write(line.reports_directory,
+          line.reports_directory.empty() ||
+              write_student_reports(line.reports_directory, results, options, line.html_path));
+    write_class_table(std::cout, results, options);
+    write_timing(std::cout,
+                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - started),
+                 own_processor_time());
     write(line.json_path,
           line.json_path.empty() || write_class_json(line.json_path, results, options));
     write(line.junit_path,
           line.junit_path.empty() || write_class_junit(line.junit_path, results, options));
     write(line.csv_path, line.csv_path.empty() || write_class_csv(line.csv_path, results));
+    write(line.grades_path,
+          line.grades_path.empty() || write_grade_book(line.grades_path, results));
     write(line.html_path,
           line.html_path.empty() || write_class_html(line.html_path, results, options));
     if (!written) {

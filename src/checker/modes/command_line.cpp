@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "checker/command_words.hpp"
 #include "checker/modes/exit_status.hpp"
 
 namespace purrvale::check {
@@ -17,6 +18,32 @@ namespace {
 std::optional<std::string> unused_option(const CommandLine& line) {
     if (!line.whole_class() && !line.csv_path.empty()) {
         return "--csv writes the class table, and needs --each or --each-from";
+    }
+    if (!line.whole_class() && !line.grades_path.empty()) {
+        return "--grades writes a class's grade book, and needs --class, --roster, --each or "
+               "--each-from";
+    }
+    if (!line.whole_class() && !line.reports_directory.empty()) {
+        return "--reports writes each student's report, and needs --class, --roster, --each or "
+               "--each-from";
+    }
+    if (line.whole_class() && !line.gradescope_path.empty()) {
+        return "--gradescope is for one submission, as the autograder runs it";
+    }
+    if (line.class_folder.empty() && !line.id_pattern.empty()) {
+        return "--id-pattern finds ids in the folders of --class, and needs it";
+    }
+    if (!line.from_submissions() && (!line.build.empty() || !line.run.empty())) {
+        return "--build and --run build the submissions of --class or --roster, and need one";
+    }
+    if (!line.build.empty() && line.run.empty()) {
+        return "--build needs --run, to say how the built program runs";
+    }
+    if (!line.from_submissions() && !line.builds_folder.empty()) {
+        return "--builds holds the builds of --class or --roster, and needs one";
+    }
+    if (line.from_submissions() && (line.each || !line.each_from.empty())) {
+        return "a class comes from --class or --roster, or from --each or --each-from, not both";
     }
     if (line.whole_class() && !line.keep_directory.empty()) {
         return "--keep is for one program; with a class, --json holds every failing session";
@@ -125,7 +152,45 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                    "Check a whole class: the programs' command lines from this file, one a line")
         ->excludes(each_flag);
     app.add_option("--csv", line.csv_path,
-                   "With --each or --each-from: write the class table as CSV");
+                   "With a class: write the class table as CSV, numbers as numbers");
+    app.add_option("--class", line.class_folder,
+                   "Check a whole class from a folder with one folder per student, as course "
+                   "platforms download them; each is built from its sources")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--id-pattern", line.id_pattern,
+                   "With --class: a regular expression that finds the student's id in the folder's "
+                   "name (its first group, where it has one)");
+    app.add_option("--roster", line.roster,
+                   "A CSV of the class with the columns id, name, and folder or command: names "
+                   "the students of --class, or is the class")
+        ->check(CLI::ExistingFile);
+    std::string build_command;
+    std::string run_command;
+    app.add_option("--build", build_command,
+                   "With a class: how a submission is built, {dir} for its folder and {build} for "
+                   "its build folder ('make -C {dir} BUILD={build}')");
+    app.add_option("--run", run_command,
+                   "With a class: how a submission runs, as --build ('{build}/shop')");
+    app.add_option("--builds", line.builds_folder,
+                   "With a class: keep the builds in this folder (by default in one of their "
+                   "own, removed at the end)");
+    app.add_option("--build-limit", line.build_seconds,
+                   "Seconds of processor time each build may use")
+        ->check(CLI::Range(1.0, 3600.0))
+        ->capture_default_str();
+    std::string points_path;
+    app.add_option("--points", points_path,
+                   "Points of the checks, a line each: NAME OR PATTERN,POINTS (each named check "
+                   "is worth 1 and the random sessions together 10)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--grades", line.grades_path,
+                   "With a class: write a grade book as CSV: id, name, points, maximum, feedback");
+    app.add_option(
+        "--reports", line.reports_directory,
+        "With a class: write each student's own report into this folder, ID/report.html, "
+        "report.txt and results.json");
+    app.add_option("--gradescope", line.gradescope_path,
+                   "Write a course autograder's results file (score, and each check as a test)");
     app.add_option("program", options.program, "PROGRAM [ARGS...], after --");
     try {
         app.parse(argc, argv);
@@ -133,7 +198,8 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
         return app.exit(error) == 0 ? all_agree : could_not_run;
     }
 
-    if (options.program.empty() && line.each_from.empty()) {
+    if (options.program.empty() && line.each_from.empty() && line.class_folder.empty() &&
+        line.roster.empty()) {
         std::cerr << "purrvale-check: a program to check is required, after --\n";
         return could_not_run;
     }
@@ -144,6 +210,16 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
     options.limits.timeout = std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
     options.sandbox.enabled = sandbox == "on";
     options.terminal = !no_terminal;
+    try {
+        line.build =
+            build_command.empty() ? std::vector<std::string>{} : command_words(build_command);
+        line.run = run_command.empty() ? std::vector<std::string>{} : command_words(run_command);
+        line.point_rules =
+            points_path.empty() ? std::vector<PointRule>{} : read_point_rules(points_path);
+    } catch (const std::exception& error) {
+        std::cerr << "purrvale-check: " << error.what() << '\n';
+        return could_not_run;
+    }
     if (const auto unused = unused_option(line)) {
         std::cerr << "purrvale-check: " << *unused << '\n';
         return could_not_run;

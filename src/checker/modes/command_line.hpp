@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checker/check_suite.hpp"
+#include "checker/judging/points.hpp"
 
 namespace purrvale::check {
 
@@ -19,8 +20,24 @@ struct CommandLine {
     std::string csv_path;
     std::string keep_directory;
     std::string inputs_directory;
+    // A class from the folders a course platform downloads, or from a roster.
+    std::string class_folder;
+    std::string id_pattern;
+    std::string roster;
+    std::vector<std::string> build;  // --build, word by word
+    std::vector<std::string> run;    // --run, word by word
+    std::string builds_folder;       // --builds; empty: a folder of its own, removed at the end
+    double build_seconds = 120;
+    // Points and the files that hold them.
+    std::vector<PointRule> point_rules;
+    std::string grades_path;
+    std::string reports_directory;
+    std::string gradescope_path;
 
-    bool whole_class() const { return each || !each_from.empty(); }
+    bool whole_class() const {
+        return each || !each_from.empty() || !class_folder.empty() || !roster.empty();
+    }
+    bool from_submissions() const { return !class_folder.empty() || !roster.empty(); }
 };
 
 // Reads the command line into `line`. Returns an exit status where the checker is to end at

@@ -9,6 +9,7 @@
 
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
+#include "checker/reports/gradescope_report.hpp"
 #include "checker/reports/html_report.hpp"
 #include "checker/reports/json_report.hpp"
 #include "checker/reports/junit_report.hpp"
@@ -117,6 +118,9 @@ int check_one_program(CommandLine line, RunningGroups& groups) {
           line.junit_path.empty() || write_junit_report(line.junit_path, suite, options));
     write(line.html_path,
           line.html_path.empty() || write_html_report(line.html_path, suite, options));
+    write(line.gradescope_path, line.gradescope_path.empty() ||
+                                    write_gradescope_results(line.gradescope_path, suite,
+                                                             points_of(suite, line.point_rules)));
     write("into " + line.keep_directory,
           line.keep_directory.empty() ||
               (kept && keep_failures(line.keep_directory, shrunk_only(suite))));

@@ -10,12 +10,21 @@ namespace purrvale::check {
 
 // One row of the class table: what a program passed, and its first failing check with the hint.
 struct ClassRow {
+    std::string id;
+    std::string name;
     std::string program;
+    std::string points;        // a number: "47.5"
+    std::string maximum;       // a number
+    std::string named_passed;  // numbers, or empty when it could not be started
+    std::string named_total;
+    std::string random_agreeing;
+    std::string random_total;
     std::string named;   // "41 of 51", or empty when it could not be started
     std::string random;  // "200 of 200"
     std::string first_failure;
     std::string hint;  // or why it could not be started
     std::string seconds;
+    std::string seconds_number;  // "2.862"
 };
 
 std::vector<ClassRow> class_rows(const std::vector<ProgramResult>& results);

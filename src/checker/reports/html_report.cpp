@@ -264,16 +264,25 @@ bool write_class_html(const std::string& path, const std::vector<ProgramResult>&
     out << "<p>Every program had the same checks and random sessions: <code>--seed " << options.seed
         << " --sessions " << options.sessions << "</code> repeats them. "
         << text(sandbox_text(options.sandbox)) << "</p>\n<div class=\"overview\">\n"
-        << "<table class=\"class\"><thead><tr><th>program</th><th>named</th><th>random</th>"
-        << "<th>time</th><th>first failing check: hint</th></tr></thead>\n<tbody>\n";
+        << "<table class=\"class\"><thead><tr><th>program</th><th>points</th><th>named</th>"
+        << "<th>random</th><th>time</th><th>first failing check: hint</th></tr></thead>\n"
+        << "<tbody>\n";
     const std::vector<ClassRow> rows = class_rows(results);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ClassRow& row = rows[i];
         const bool agrees = results[i].suite && results[i].suite->all_agree();
+        const std::string who =
+            row.id.empty()
+                ? "<code>" + text(row.program) + "</code>"
+                : text(row.id + (row.name.empty() || row.name == row.id ? "" : " " + row.name));
         out << "<tr class=\"" << (agrees ? "pass" : "fail") << "\"><td><a href=\"#program-" << i + 1
-            << "\"><code>" << text(row.program) << R"(</code></a></td><td class="count">)"
-            << text(row.named) << R"(</td><td class="count">)" << text(row.random)
-            << R"(</td><td class="count">)" << text(row.seconds) << "</td><td>"
+            << "\">" << who << "</a>"
+            << (results[i].report_link.empty()
+                    ? std::string()
+                    : " (<a href=\"" + text(results[i].report_link) + "\">own report</a>)")
+            << R"(</td><td class="count">)" << text(row.points) << " of " << text(row.maximum)
+            << R"(</td><td class="count">)" << text(row.named) << R"(</td><td class="count">)"
+            << text(row.random) << R"(</td><td class="count">)" << text(row.seconds) << "</td><td>"
             << (agrees ? "all agree" : text(failure_and_hint(row))) << "</td></tr>\n";
     }
     out << "</tbody></table>\n<figure>\n";
@@ -289,9 +298,13 @@ bool write_class_html(const std::string& path, const std::vector<ProgramResult>&
     for (std::size_t i = 0; i < results.size(); ++i) {
         const ProgramResult& result = results[i];
         const std::string id = "program-" + std::to_string(i + 1);
-        out << R"(<section class="program" id=")" << id << "\">\n<h2>" << i + 1 << ". <code>"
-            << text(program_text(result.program)) << "</code></h2>\n";
-        if (result.suite) {
+        out << R"(<section class="program" id=")" << id << "\">\n<h2>" << i + 1 << ". "
+            << (result.id.empty() ? std::string() : text(result.id + " " + result.name) + ": ")
+            << "<code>" << text(program_text(result.program)) << "</code></h2>\n";
+        if (!result.build_error.empty()) {
+            out << "<p class=\"verdict differs\">It does not build:</p>\n<pre class=\"lines\">"
+                << text(result.build_error) << "</pre>\n";
+        } else if (result.suite) {
             CheckOptions one = options;
             one.program = result.program;
             write_suite(out, *result.suite, one, id + "-");

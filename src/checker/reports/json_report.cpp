@@ -157,6 +157,10 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     out << "\n" << std::string(indent, ' ') << "}";
 }
 
+std::string text_json(const std::string& text) {
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 }  // namespace
 
 bool write_json_report(const std::string& path, const SuiteResult& suite,
@@ -175,8 +179,14 @@ bool write_class_json(const std::string& path, const std::vector<ProgramResult>&
         const ProgramResult& result = results[i];
         CheckOptions one = options;
         one.program = result.program;
-        file << (i == 0 ? "\n" : ",\n")
-             << "    {\n      \"program\": " << indented(result.program, 6)
+        file << (i == 0 ? "\n" : ",\n") << "    {\n      \"id\": " << text_json(result.id)
+             << ",\n      \"name\": " << text_json(result.name)
+             << ",\n      \"program\": " << indented(result.program, 6)
+             << ",\n      \"language\": " << text_json(result.language)
+             << ",\n      \"build_error\": "
+             << (result.build_error.empty() ? std::string("null") : text_json(result.build_error))
+             << ",\n      \"points\": " << json(result.points.score).dump()
+             << ",\n      \"maximum\": " << json(result.points.maximum).dump()
              << ",\n      \"report\": ";
         if (result.suite) {
             write_report(file, *result.suite, one, 6);

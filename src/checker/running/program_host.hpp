@@ -73,8 +73,11 @@ struct SandboxSettings {
     std::size_t memory_mib = 512;
     unsigned processes = 64;
     std::vector<std::string> passed_variables;
-    std::vector<std::string> program;                  // what it runs, whose folders it sees
-    std::vector<std::string> allowed;                  // folders it sees besides (--allow)
+    std::vector<std::string> program;  // what it runs, whose folders it sees
+    std::vector<std::string> allowed;  // folders it sees besides (--allow)
+    // Folders it may write in, besides its home: a build's own folder. Absolute.
+    std::vector<std::string> writable;
+    bool socket_pairs = false;  // for a build's tools (the Java compiler): never for a program
     std::vector<std::vector<std::string>> classmates;  // programs whose files it must not see
     // How long the sandbox may take to answer before it is taken as lost and made anew.
     std::chrono::milliseconds answer_limit{15000};

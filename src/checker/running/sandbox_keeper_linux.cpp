@@ -214,7 +214,9 @@ constexpr std::array<std::uint32_t, 3> socket_families_allowed{AF_INET, AF_INET6
 constexpr std::array<std::uint32_t, 6> lock_commands{F_GETLK,     F_SETLK,     F_SETLKW,
                                                      F_OFD_GETLK, F_OFD_SETLK, F_OFD_SETLKW};
 
-bool refuse_what_no_program_needs() {
+// A build may make socket pairs, which the Java compiler's files need; a program under check
+// may not.
+bool refuse_what_no_program_needs(bool socket_pairs) {
 #if defined(__x86_64__)
     constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -250,7 +252,9 @@ bool refuse_what_no_program_needs() {
     add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 0, 1));
     add(BPF_STMT(BPF_RET | BPF_K, answers[refuse]));
     for (const long call : calls_refused) {
-        jump_if(static_cast<std::uint32_t>(call), to(missing), 0);
+        // A call number no call has, past the x32 ones refused above, keeps the program's shape.
+        const bool let = socket_pairs && call == SYS_socketpair;
+        jump_if(let ? ~0U : static_cast<std::uint32_t>(call), to(missing), 0);
     }
     jump_if(SYS_flock, to(no_locks), 0);
     // fcntl: its locking commands only.
@@ -632,6 +636,9 @@ bool take_step(const MountStep& step) {
             return symlink(source, path) == 0 || errno == EEXIST;
         case MountStep::Kind::bind:
             return mount(source, path, nullptr, MS_BIND | MS_REC, nullptr) == 0;
+        case MountStep::Kind::bind_writable:
+            return mount(source, path, nullptr, MS_BIND, nullptr) == 0 &&
+                   mount_attributes(path, mount_attribute_no_setuid | mount_attribute_no_devices);
         case MountStep::Kind::detach:
             return umount2(path, MNT_DETACH) == 0;
         case MountStep::Kind::read_only:
@@ -687,9 +694,10 @@ void make_root(const KeeperPlan& plan) {
     }
 }
 
-// Rules that let a program open files to write only in /dev and the sandbox's own folder; -1
-// where the kernel has no Landlock, and the read-only mounts hold alone.
-int make_write_rules() {
+// Rules that let a program open files to write only in /dev, the sandbox's own folder and the
+// folders it may write in; -1 where the kernel has no Landlock, and the read-only mounts hold
+// alone.
+int make_write_rules(const std::vector<std::string>& writable) {
     landlock_ruleset_attr handled{};
     handled.handled_access_fs = LANDLOCK_ACCESS_FS_WRITE_FILE;
     const auto rules =
@@ -697,10 +705,12 @@ int make_write_rules() {
     if (rules < 0) {
         return -1;
     }
-    for (const char* folder : {"/dev", own_folder}) {
+    std::vector<std::string> folders{"/dev", own_folder};
+    folders.insert(folders.end(), writable.begin(), writable.end());
+    for (const std::string& folder : folders) {
         landlock_path_beneath_attr beneath{};
         beneath.allowed_access = LANDLOCK_ACCESS_FS_WRITE_FILE;
-        beneath.parent_fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        beneath.parent_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         const bool added =
             beneath.parent_fd >= 0 &&
             syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0U) == 0;
@@ -724,7 +734,7 @@ int make_write_rules() {
     if (!mount_home(plan)) {
         unavailable(plan.socket, "mounting the programs' home");
     }
-    plan.write_rules = make_write_rules();
+    plan.write_rules = make_write_rules(plan.writable);
     if (plan.write_rules == -2) {
         unavailable(plan.socket, "making the rules for writing");
     }
@@ -761,7 +771,7 @@ int make_write_rules() {
         unavailable(plan.socket, "dropping the capabilities");
     }
     // cppcheck-suppress knownConditionTrueFalse ; it does not see the architecture
-    if (!refuse_what_no_program_needs()) {
+    if (!refuse_what_no_program_needs(plan.socket_pairs)) {
         unavailable(plan.socket, "refusing what no program needs");
     }
     send_reply(plan.socket, Reply::ready);

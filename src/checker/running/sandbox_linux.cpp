@@ -310,7 +310,9 @@ private:
         request.home = variable("HOME");
         request.path = variable("PATH");
         const FolderView view = folders_to_show(request);
-        plan_.steps = root_steps(view, plan_.root);
+        plan_.steps = root_steps(view, plan_.root, settings_.writable);
+        plan_.writable = settings_.writable;
+        plan_.socket_pairs = settings_.socket_pairs;
         const std::string working = std::filesystem::canonical(request.working_folder, error);
         const bool shown =
             std::any_of(view.shown.begin(), view.shown.end(),

@@ -56,17 +56,18 @@ struct ReplyMessage {
 // One step in making the sandbox's own root, each path already under the new root.
 struct MountStep {
     enum class Kind {
-        folder,       // make a folder
-        file,         // make an empty file, for a device or a hidden file to go on
-        link,         // make a link to `source`
-        bind,         // show `source` here, with what is mounted inside it
-        detach,       // take away what a bind brought along: the new root inside itself
-        read_only,    // make everything so far read-only
-        device,       // show the device `source` here
-        hide_folder,  // cover with an empty folder
-        hide_file,    // cover with an empty file
-        proc,         // the new process namespace's /proc, with /proc/sys read-only
-        terminals,    // a /dev/pts of its own
+        folder,         // make a folder
+        file,           // make an empty file, for a device or a hidden file to go on
+        link,           // make a link to `source`
+        bind,           // show `source` here, with what is mounted inside it
+        bind_writable,  // show `source` here, writable: a build's own folder
+        detach,         // take away what a bind brought along: the new root inside itself
+        read_only,      // make everything so far read-only
+        device,         // show the device `source` here
+        hide_folder,    // cover with an empty folder
+        hide_file,      // cover with an empty file
+        proc,           // the new process namespace's /proc, with /proc/sys read-only
+        terminals,      // a /dev/pts of its own
     };
     Kind kind = Kind::folder;
     std::string path;
@@ -76,6 +77,8 @@ struct MountStep {
 // Everything the relay and the keeper need, made before the fork.
 struct KeeperPlan {
     int socket = -1;
+    std::vector<std::string> writable;  // folders that programs may write in, besides the home
+    bool socket_pairs = false;          // a build's tools may make socket pairs
     std::string uid_map;
     std::string gid_map;
     bool change_user = false;  // the caller is root: programs run as unprivileged_user

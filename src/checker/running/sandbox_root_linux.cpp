@@ -26,7 +26,8 @@ constexpr std::array<Link, 5> device_links{{{"fd", "/proc/self/fd"},
 
 }  // namespace
 
-std::vector<MountStep> root_steps(const FolderView& view, const std::string& root) {
+std::vector<MountStep> root_steps(const FolderView& view, const std::string& root,
+                                  const std::vector<std::string>& writable) {
     // The sandbox's own folders are never the caller's.
     const std::vector<std::string> own{"/dev", "/proc", own_folder};
     std::vector<std::string> shown;
@@ -48,6 +49,10 @@ std::vector<MountStep> root_steps(const FolderView& view, const std::string& roo
     }
     for (const ShownLink& link : view.links) {
         add_way_to(link.path);
+    }
+    for (const std::string& folder : writable) {
+        add_way_to(folder);
+        folders.insert(folder);
     }
     std::vector<MountStep> steps;
     for (const std::string& path : folders) {
@@ -85,6 +90,9 @@ std::vector<MountStep> root_steps(const FolderView& view, const std::string& roo
         steps.push_back({Kind::detach, root + root, {}});
     }
     steps.push_back({Kind::read_only, root, {}});
+    add(writable, [&](const std::string& folder) {
+        return MountStep{Kind::bind_writable, root + folder, folder};
+    });
     add(devices, [&](const char* device) {
         return MountStep{Kind::device, root + "/dev/" + device, std::string("/dev/") + device};
     });

@@ -1,0 +1,197 @@
+#include "checker/builds/submission_language.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+namespace purrvale::check {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files of a submission with one of these extensions, sorted, so a build is the same each
+// time. A folder that holds nothing but one folder (as some platforms pack them) is looked into.
+std::vector<std::string> files_with(const fs::path& folder,
+                                    const std::vector<std::string>& extensions) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file(error) &&
+            std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
+            files.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The file that holds the program's entry: the one whose text matches `entry`, else one of
+// the usual names, else the first.
+std::string entry_file(const fs::path& folder, const std::vector<std::string>& files,
+                       const std::regex& entry, const std::vector<std::string>& usual) {
+    const auto found = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
+        return std::regex_search(text_of(folder / file), entry);
+    });
+    if (found != files.end()) {
+        return *found;
+    }
+    const auto named = std::find_first_of(files.begin(), files.end(), usual.begin(), usual.end());
+    return named != files.end() ? *named : files.front();
+}
+
+std::vector<std::string> in_dir(const std::vector<std::string>& files) {
+    std::vector<std::string> paths;
+    std::transform(files.begin(), files.end(), std::back_inserter(paths),
+                   [](const std::string& file) { return "{dir}/" + file; });
+    return paths;
+}
+
+std::vector<std::string> joined(std::vector<std::string> words,
+                                const std::vector<std::string>& more) {
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+}
+
+std::optional<BuildPlan> java_plan(const fs::path& folder) {
+    const std::vector<std::string> files = files_with(folder, {".java"});
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    const std::string main_file =
+        entry_file(folder, files, std::regex(R"(static\s+(public\s+)?void\s+main\s*\()"), {});
+    std::string main_class = fs::path(main_file).stem().string();
+    std::smatch package;
+    const std::string text = text_of(folder / main_file);
+    if (std::regex_search(text, package, std::regex(R"(^\s*package\s+([\w.]+)\s*;)"))) {
+        main_class = package[1].str() + "." + main_class;
+    }
+    return BuildPlan{"Java",
+                     joined({"javac", "-encoding", "UTF-8", "-d", "{build}"}, in_dir(files)),
+                     {"java", "-cp", "{build}", main_class}};
+}
+
+std::optional<BuildPlan> compiled_plan(const fs::path& folder, const char* language,
+                                       const std::vector<std::string>& extensions,
+                                       std::vector<std::string> compiler,
+                                       const std::vector<std::string>& after) {
+    const std::vector<std::string> files = files_with(folder, extensions);
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    compiler = joined(joined(std::move(compiler), in_dir(files)), after);
+    return BuildPlan{language, compiler, {"{build}/shop"}};
+}
+
+std::optional<BuildPlan> rust_plan(const fs::path& folder) {
+    const std::vector<std::string> files = files_with(folder, {".rs"});
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    const std::string main_file =
+        entry_file(folder, files, std::regex(R"(fn\s+main\s*\()"), {"main.rs"});
+    return BuildPlan{
+        "Rust", {"rustc", "-O", "-o", "{build}/shop", "{dir}/" + main_file}, {"{build}/shop"}};
+}
+
+// An interpreted program is checked for its syntax only, which writes nothing.
+std::optional<BuildPlan> python_plan(const fs::path& folder) {
+    const std::vector<std::string> files = files_with(folder, {".py"});
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    const std::string main_file =
+        entry_file(folder, files, std::regex(R"(__name__\s*==\s*['"]__main__['"])"),
+                   {"main.py", "shop.py", "purrvale.py"});
+    return BuildPlan{"Python",
+                     joined({"python3", "-c",
+                             "import ast, sys\n"
+                             "for name in sys.argv[1:]:\n"
+                             "    with open(name, 'rb') as source:\n"
+                             "        ast.parse(source.read(), name)\n"},
+                            in_dir(files)),
+                     {"python3", "{dir}/" + main_file}};
+}
+
+std::optional<BuildPlan> node_plan(const fs::path& folder) {
+    const std::vector<std::string> files = files_with(folder, {".js", ".mjs"});
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    const std::string main_file = entry_file(folder, files, std::regex(R"(process\.stdin)"),
+                                             {"main.js", "shop.js", "index.js"});
+    return BuildPlan{
+        "Node.js", {"node", "--check", "{dir}/" + main_file}, {"node", "{dir}/" + main_file}};
+}
+
+}  // namespace
+
+std::optional<BuildPlan> plan_for_sources(const std::string& folder) {
+    fs::path where = folder;
+    std::error_code error;
+    // A folder that holds one folder and nothing else is the submission's packing.
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(where, error)) {
+        entries.push_back(entry.path());
+    }
+    if (entries.size() == 1 && fs::is_directory(entries.front(), error)) {
+        where = entries.front();
+    }
+    std::optional<BuildPlan> plan = java_plan(where);
+    if (!plan) {
+        plan = compiled_plan(where, "C++", {".cpp", ".cc", ".cxx", ".C"},
+                             {"c++", "-O2", "-std=c++17", "-o", "{build}/shop"}, {});
+    }
+    if (!plan) {
+        plan = compiled_plan(where, "C", {".c"}, {"cc", "-O2", "-o", "{build}/shop"}, {"-lm"});
+    }
+    if (!plan) {
+        plan = rust_plan(where);
+    }
+    if (!plan) {
+        plan = python_plan(where);
+    }
+    if (!plan) {
+        plan = node_plan(where);
+    }
+    if (plan && where != fs::path(folder)) {
+        // The plan's {dir} is the folder given: the packing folder goes into each path.
+        const std::string inner = where.filename().string();
+        for (auto* words : {&plan->build, &plan->run}) {
+            for (std::string& word : *words) {
+                if (word.rfind("{dir}/", 0) == 0) {
+                    word.insert(6, inner + "/");
+                }
+            }
+        }
+    }
+    return plan;
+}
+
+std::vector<std::string> filled_in(const std::vector<std::string>& words, const std::string& dir,
+                                   const std::string& build) {
+    std::vector<std::string> filled;
+    for (std::string word : words) {
+        for (const auto& [mark, value] :
+             {std::pair<std::string, std::string>{"{dir}", dir}, {"{build}", build}}) {
+            for (std::size_t at = word.find(mark); at != std::string::npos;
+                 at = word.find(mark, at + value.size())) {
+                word.replace(at, mark.size(), value);
+            }
+        }
+        filled.push_back(word);
+    }
+    return filled;
+}
+
+}  // namespace purrvale::check

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace purrvale::check {
+
+// A text cell for a spreadsheet, in quotes. A cell that a spreadsheet would take for a formula
+// begins with a quote mark, so that a name or an output never computes anything there.
+std::string csv_cell(std::string text);
+
+}  // namespace purrvale::check

@@ -1,0 +1,337 @@
+// A class as a course platform downloads it: one folder per student, each built from its
+// sources in the sandbox, checked, given points, and handed its own report, which holds nothing
+// of a classmate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "checker/builds/submission_build.hpp"
+#include "checker/builds/submission_language.hpp"
+#include "checker/classes/class_roster.hpp"
+#include "checker/judging/points.hpp"
+#include "checker_command.hpp"
+
+namespace purrvale::check {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::contains;
+using test_support::read_file;
+using test_support::run_checker;
+using test_support::scratch_directory;
+
+const std::string student_source = PURRVALE_CANDIDATE_SOURCE;
+
+struct Student {
+    std::string folder;
+    std::string id;
+    std::string name;
+    std::string file;
+    std::string text;
+};
+
+void hand_in(const fs::path& class_folder, const Student& student) {
+    fs::create_directories(class_folder / student.folder);
+    std::ofstream(class_folder / student.folder / student.file) << student.text;
+}
+
+TEST(ClassFolder, EachSubmissionIsBuiltCheckedGivenPointsAndItsOwnReport) {
+    const fs::path scratch = scratch_directory("class-folder");
+    const fs::path class_folder = scratch / "download";
+    const std::string source = read_file(student_source);
+    const std::vector<Student> students{
+        {"Ann Lee_1001_assignsubmission_file_", "1001", "Ann Lee", "shop.cpp", source},
+        {"Bo Chen_1002_assignsubmission_file_", "1002", "Bo Chen", "shop.cpp",
+         "#define FAULT_NARROW_AMOUNTS\n" + source},
+        {"Di Eng_1004_assignsubmission_file_", "1004", "Di Eng", "shop.c",
+         "int main(void) { return missing; }\n"}};
+    for (const Student& student : students) {
+        hand_in(class_folder, student);
+    }
+    std::ofstream(scratch / "points.txt")
+        << "# the typical visit counts most\nthe typical visit,5\n";
+    const fs::path reports = scratch / "reports";
+    const std::string grades = (scratch / "grades.csv").string();
+    const std::string json_file = (scratch / "class.json").string();
+    const std::string page = (scratch / "class.html").string();
+    const RunReport run =
+        run_checker({"--class", class_folder.string(), "--id-pattern", "_(\\d+)_", "--seed", "6",
+                     "--sessions", "8", "--points", (scratch / "points.txt").string(), "--grades",
+                     grades, "--reports", reports.string(), "--json", json_file, "--html", page});
+    EXPECT_EQ(run.end.exit_status, 1) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "Built 2 of 3 submissions")) << run.out;
+
+    const nlohmann::json report = nlohmann::json::parse(read_file(json_file));
+    ASSERT_EQ(report["programs"].size(), 3U);
+    const auto& ann = report["programs"][0];
+    const auto& bo = report["programs"][1];
+    const auto& di = report["programs"][2];
+    EXPECT_EQ(ann["id"], "1001");
+    EXPECT_EQ(ann["name"], "Ann Lee");
+    EXPECT_EQ(ann["language"], "C++");
+    // Every named check 1 point but the typical visit's 5, the random sessions 10.
+    const double maximum = ann["maximum"];
+    EXPECT_EQ(maximum, static_cast<double>(ann["report"]["summary"]["named_passed"]) + 4 + 10);
+    EXPECT_EQ(ann["points"], maximum);
+    EXPECT_LT(static_cast<double>(bo["points"]), maximum);
+    EXPECT_GT(static_cast<double>(bo["points"]), 0);
+    EXPECT_EQ(di["points"], 0);
+    EXPECT_EQ(di["maximum"], maximum);
+    EXPECT_TRUE(contains(di["build_error"], "error:")) << di["build_error"];
+    EXPECT_TRUE(di["report"].is_null());
+
+    // The grade book: numbers as numbers, a line of feedback.
+    const std::string book = read_file(grades);
+    EXPECT_TRUE(contains(book, "id,name,points,maximum,feedback\n")) << book;
+    const std::string most = test_support::points_number(maximum);
+    EXPECT_TRUE(contains(book, "\"1001\",\"Ann Lee\"," + most + "," + most + ",\"all agree\"\n"))
+        << book;
+    EXPECT_TRUE(contains(book, "\"1004\",\"Di Eng\",0," + most + ",\"does not build: ")) << book;
+    EXPECT_TRUE(contains(book, "not 6 wide")) << book;
+
+    // Each student's own files hold nothing of a classmate: no id, name or folder.
+    for (const Student& student : students) {
+        for (const char* file : {"report.html", "report.txt", "results.json"}) {
+            const std::string text = read_file(reports / student.id / file);
+            EXPECT_FALSE(text.empty()) << student.id << "/" << file;
+            for (const Student& other : students) {
+                if (&other == &student) {
+                    continue;
+                }
+                for (const std::string& part : {other.id, other.name, other.folder}) {
+                    EXPECT_FALSE(contains(text, part))
+                        << student.id << "/" << file << " holds " << part;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(contains(read_file(reports / "1004" / "report.txt"), "does not build"));
+    // The class page links to them.
+    EXPECT_TRUE(contains(read_file(page), "href=\"reports/1001/report.html\""));
+    fs::remove_all(scratch);
+}
+
+TEST(ClassFolder, ARosterNamesTheStudentsOrIsTheClass) {
+    const fs::path scratch = scratch_directory("roster");
+    const fs::path class_folder = scratch / "download";
+    hand_in(class_folder, {"s1", "", "", "shop.c", "int main(void) { return missing; }\n"});
+    const fs::path roster = scratch / "roster.csv";
+    std::ofstream(roster) << "id,name,folder\n\"a-17\",\"Lee, Ann\",s1\n";
+    const std::string grades = (scratch / "grades.csv").string();
+    RunReport run = run_checker({"--class", class_folder.string(), "--roster", roster.string(),
+                                 "--sessions", "2", "--grades", grades});
+    EXPECT_EQ(run.end.exit_status, 1) << run.err;
+    EXPECT_TRUE(contains(read_file(grades), "\"a-17\",\"Lee, Ann\",0,")) << read_file(grades);
+
+    // A roster of commands is the class itself.
+    std::ofstream(roster) << "id,name,command\n7,Cy,'" << PURRVALE_DETAILS_ON << "'\n";
+    run = run_checker({"--roster", roster.string(), "--sessions", "2", "--grades", grades});
+    EXPECT_EQ(run.end.exit_status, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(read_file(grades), "\"7\",\"Cy\",")) << read_file(grades);
+    EXPECT_TRUE(contains(read_file(grades), ",\"all agree\"")) << read_file(grades);
+    fs::remove_all(scratch);
+}
+
+// The Java compiler needs what a program under check is refused (socket pairs), and writes
+// only into the build folder, which is all that a build may write.
+TEST(ClassFolder, JavaAndAPlainCommandBuildInTheSandbox) {
+    if (!fs::exists("/usr/bin/javac")) {
+        GTEST_SKIP() << "javac is not on this machine";
+    }
+    const fs::path scratch = scratch_directory("java-build");
+    hand_in(scratch / "class",
+            {"cy", "", "", "Shop.java",
+             "public class Shop {\n  public static void main(String[] a) {}\n}\n"});
+    BuildSettings settings;
+    settings.builds_folder = (scratch / "builds").string();
+    fs::create_directories(settings.builds_folder);
+    settings.builds_folder = fs::canonical(settings.builds_folder).string();
+    const std::vector<Submission> class_of_one{
+        {"cy", "Cy", fs::canonical(scratch / "class" / "cy").string(), {}}};
+    RunningGroups groups;
+    const std::vector<BuiltSubmission> built = build_all(class_of_one, settings, 1, groups);
+    ASSERT_EQ(built.size(), 1U);
+    EXPECT_EQ(built[0].build_error, "");
+    EXPECT_EQ(built[0].language, "Java");
+    EXPECT_TRUE(fs::exists(fs::path(settings.builds_folder) / "1-cy" / "Shop.class"));
+
+    // A build that writes outside its build folder gets nowhere.
+    settings.build = {"/bin/sh", "-c", "echo y > {build}/ok && echo x > {dir}/written"};
+    settings.run = {"{build}/ok"};
+    const std::vector<BuiltSubmission> refused = build_all(class_of_one, settings, 1, groups);
+    EXPECT_TRUE(contains(refused[0].build_error, "written")) << refused[0].build_error;
+    EXPECT_FALSE(fs::exists(scratch / "class" / "cy" / "written"));
+    EXPECT_TRUE(fs::exists(fs::path(settings.builds_folder) / "1-cy" / "ok"));
+    fs::remove_all(scratch);
+}
+
+// The autograder's results file: a test a check, with its points, and the score their sum.
+TEST(ClassFolder, AnAutograderGetsAScoreAndATestForEachCheck) {
+    const fs::path scratch = scratch_directory("gradescope");
+    fs::create_directories(scratch);
+    const std::string results = (scratch / "results.json").string();
+    const RunReport run =
+        run_checker({"--seed", "2", "--sessions", "6", "--gradescope", results, "--",
+                     std::string(PURRVALE_CANDIDATES) + "/candidate_narrow_amounts"});
+    EXPECT_EQ(run.end.exit_status, 1) << run.err;
+    const nlohmann::json graded = nlohmann::json::parse(read_file(results));
+    double sum = 0;
+    std::size_t failed = 0;
+    for (const auto& test : graded["tests"]) {
+        sum += static_cast<double>(test["score"]);
+        if (test["status"] == "failed" && test["name"] != "random sessions") {
+            ++failed;
+            EXPECT_EQ(test["score"], 0) << test["name"];
+        }
+    }
+    EXPECT_DOUBLE_EQ(static_cast<double>(graded["score"]), sum);
+    EXPECT_GT(failed, 0U);
+    const auto& last = graded["tests"].back();
+    EXPECT_EQ(last["name"], "random sessions");
+    EXPECT_EQ(last["max_score"], 10);
+    const auto typical =
+        std::find_if(graded["tests"].begin(), graded["tests"].end(),
+                     [](const auto& test) { return test["name"] == "the typical visit"; });
+    ASSERT_NE(typical, graded["tests"].end());
+    EXPECT_TRUE(contains((*typical)["output"], "not 6 wide")) << (*typical)["output"];
+    fs::remove_all(scratch);
+}
+
+struct PlanCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string language;
+    std::vector<std::string> run;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlanCase& c) {
+    return out << c.what;
+}
+
+std::string plan_name(const ::testing::TestParamInfo<PlanCase>& info) {
+    std::string name;
+    for (const char c : std::string(info.param.what)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    }
+    return name;
+}
+
+class BuildPlans : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(BuildPlans, TheLanguageIsKnownFromTheFiles) {
+    const PlanCase& c = GetParam();
+    const fs::path folder = scratch_directory("plan");
+    fs::create_directories(folder);
+    for (const auto& [name, text] : c.files) {
+        fs::create_directories((folder / name).parent_path());
+        std::ofstream(folder / name) << text;
+    }
+    const std::optional<BuildPlan> plan = plan_for_sources(folder.string());
+    if (c.language.empty()) {
+        EXPECT_FALSE(plan) << plan->language;
+    } else {
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->language, c.language);
+        EXPECT_EQ(plan->run, c.run);
+    }
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, BuildPlans,
+    ::testing::Values(
+        PlanCase{"C", {{"shop.c", "int main(void) {}"}, {"notes.txt", ""}}, "C", {"{build}/shop"}},
+        PlanCase{"C++ before C", {{"a.cpp", ""}, {"b.c", ""}}, "C++", {"{build}/shop"}},
+        PlanCase{"Java with a package",
+                 {{"Helper.java", "class Helper {}"},
+                  {"Shop.java",
+                   "package shop.app;\npublic class Shop {\n  public static void "
+                   "main(String[] a) {}\n}\n"}},
+                 "Java",
+                 {"java", "-cp", "{build}", "shop.app.Shop"}},
+        PlanCase{"Python, the file with its entry",
+                 {{"helpers.py", ""}, {"run_me.py", "if __name__ == \"__main__\":\n  pass\n"}},
+                 "Python",
+                 {"python3", "{dir}/run_me.py"}},
+        PlanCase{"Python, by its usual name",
+                 {{"a.py", ""}, {"main.py", ""}},
+                 "Python",
+                 {"python3", "{dir}/main.py"}},
+        PlanCase{"Rust", {{"lib.rs", ""}, {"shop.rs", "fn main() {}"}}, "Rust", {"{build}/shop"}},
+        PlanCase{"Node.js",
+                 {{"shop.js", "process.stdin.on('data', () => {});"}},
+                 "Node.js",
+                 {"node", "{dir}/shop.js"}},
+        PlanCase{"a folder packed in a folder",
+                 {{"inner/shop.py", ""}},
+                 "Python",
+                 {"python3", "{dir}/inner/shop.py"}},
+        PlanCase{"nothing known", {{"shop.txt", ""}}, "", {}}),
+    plan_name);
+
+TEST(BuildPlans, FillingInNeverSplitsAWord) {
+    EXPECT_EQ(filled_in({"cc", "-o", "{build}/shop", "{dir}/a b.c"}, "/class/Ann Lee", "/b/1"),
+              (std::vector<std::string>{"cc", "-o", "/b/1/shop", "/class/Ann Lee/a b.c"}));
+}
+
+TEST(Points, EachCheckAPointAndTheRandomSessionsTenInProportion) {
+    SuiteResult suite;
+    suite.named.resize(3);
+    suite.named[0].name = "quits at once";
+    suite.named[0].judgement.agrees = true;
+    suite.named[1].name = "the typical visit";
+    suite.named[2].name = "on a terminal: quit";
+    suite.named[2].judgement.agrees = true;
+    suite.random.resize(3);
+    suite.random[0].judgement.agrees = true;
+    suite.random[1].judgement.agrees = true;
+    suite.random_not_run = 1;  // counts as not agreeing
+    const Points plain = points_of(suite, {});
+    EXPECT_DOUBLE_EQ(plain.maximum, 13);
+    EXPECT_DOUBLE_EQ(plain.score, 2 + 10.0 * 2 / 4);
+    const Points ruled = points_of(suite, {{"on a terminal: *", 2}, {"the typical visit", 4}});
+    EXPECT_DOUBLE_EQ(ruled.maximum, 1 + 4 + 2 + 10);
+    EXPECT_DOUBLE_EQ(ruled.score, 1 + 2 + 5);
+    EXPECT_EQ(points_text(7.5), "7.5");
+    EXPECT_EQ(points_text(10.0 / 3), "3.33");
+    EXPECT_EQ(points_text(12), "12");
+}
+
+TEST(Points, APointsFileWithABadLineSaysWhich) {
+    const fs::path file = scratch_directory("points");
+    for (const char* bad : {"no comma\n", "the typical visit,-1\n", "x,2 points\n", ",3\n"}) {
+        std::ofstream(file) << "# fine\nquits at once,2\n" << bad;
+        try {
+            read_point_rules(file.string());
+            ADD_FAILURE() << bad;
+        } catch (const std::runtime_error& error) {
+            EXPECT_TRUE(contains(error.what(), "line 3")) << error.what();
+        }
+    }
+    fs::remove(file);
+}
+
+TEST(Roster, CsvCellsAndIdsFromFolderNames) {
+    EXPECT_EQ(csv_cells("7,\"Lee, Ann\",\"say \"\"hi\"\"\"\r"),
+              (std::vector<std::string>{"7", "Lee, Ann", "say \"hi\""}));
+    const fs::path folder = scratch_directory("ids");
+    fs::create_directories(folder / "Ann Lee_1001_assignsubmission_file_");
+    fs::create_directories(folder / "no id here");
+    fs::create_directories(folder / ".hidden");
+    const std::vector<Submission> found = class_submissions(folder.string(), "_(\\d+)_");
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].id, "1001");
+    EXPECT_EQ(found[0].name, "Ann Lee");
+    EXPECT_EQ(found[1].id, "no id here");
+    EXPECT_THROW(class_submissions(folder.string(), "(unclosed"), std::runtime_error);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace purrvale::check
