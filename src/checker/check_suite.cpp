@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -321,9 +322,8 @@ bool chosen(const CheckOptions& options, const std::string& name) {
 std::vector<std::string> named_check_names(const CheckOptions& options) {
     std::vector<std::string> names;
     const auto add = [&names](const auto& checks) {
-        for (const auto& check : checks) {
-            names.push_back(check.name);
-        }
+        std::transform(checks.begin(), checks.end(), std::back_inserter(names),
+                       [](const auto& check) { return check.name; });
     };
     add(named_checks());
     add(input_end_checks());

@@ -140,12 +140,16 @@ std::optional<BuildPlan> plan_for_sources(const std::string& folder) {
     fs::path where = folder;
     std::error_code error;
     // A folder that holds one folder and nothing else is the submission's packing.
-    std::vector<fs::path> entries;
+    std::size_t count = 0;
+    fs::path only;
     for (const fs::directory_entry& entry : fs::directory_iterator(where, error)) {
-        entries.push_back(entry.path());
+        only = entry.path();
+        if (++count > 1) {
+            break;
+        }
     }
-    if (entries.size() == 1 && fs::is_directory(entries.front(), error)) {
-        where = entries.front();
+    if (count == 1 && fs::is_directory(only, error)) {
+        where = only;
     }
     std::optional<BuildPlan> plan = java_plan(where);
     if (!plan) {

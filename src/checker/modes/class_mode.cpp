@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "checker/builds/submission_build.hpp"
 #include "checker/class_check.hpp"
@@ -61,7 +62,7 @@ std::optional<std::vector<std::vector<std::string>>> class_programs(const Comman
 // A folder for the builds that is the checker's own, and gone once the check is.
 class BuildsFolder {
 public:
-    explicit BuildsFolder(const std::string& given) : path_(given) {
+    explicit BuildsFolder(std::string given) : path_(std::move(given)) {
         if (path_.empty()) {
             std::string pattern = (fs::temp_directory_path() / "purrvale-builds-XXXXXX").string();
             if (mkdtemp(pattern.data()) == nullptr) {

@@ -1,5 +1,6 @@
 #include "checker/reports/grade_book.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 #include "checker/reports/class_table.hpp"
@@ -12,9 +13,10 @@ std::string one_line_feedback(const ProgramResult& result) {
     const ClassRow row = class_rows({result}).front();
     std::string feedback =
         row.first_failure.empty() && row.hint.empty() ? "all agree" : failure_and_hint(row);
-    feedback = feedback.substr(0, feedback.find('\n'));
+    feedback.resize(std::min(feedback.size(), feedback.find('\n')));
     if (feedback.size() > most) {
-        feedback = feedback.substr(0, most - 3) + "...";
+        feedback.resize(most - 3);
+        feedback += "...";
     }
     return feedback;
 }
