@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 
 namespace purrvale::check {
@@ -36,12 +35,36 @@ std::string text_of(const fs::path& file) {
     return text.str();
 }
 
-// The file that holds the program's entry: the one whose text matches `entry`, else one of
-// the usual names, else the first.
+// The text with every run of white space one blank, and blanks around each '(' and '=', so
+// that "main (" and "main(" read alike.
+std::string spaced(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool blank =
+            c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+        if (c == '(' || c == '=') {
+            out += out.empty() || out.back() == ' ' ? "" : " ";
+            out += c;
+            out += ' ';
+        } else if (!blank) {
+            out += c;
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+// The file that holds the program's entry: the one whose text, spaced, holds one of `marks`,
+// else one of the usual names, else the first.
 std::string entry_file(const fs::path& folder, const std::vector<std::string>& files,
-                       const std::regex& entry, const std::vector<std::string>& usual) {
+                       const std::vector<std::string>& marks,
+                       const std::vector<std::string>& usual) {
     const auto found = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
-        return std::regex_search(text_of(folder / file), entry);
+        const std::string text = spaced(text_of(folder / file));
+        return std::any_of(marks.begin(), marks.end(), [&](const std::string& mark) {
+            return text.find(mark) != std::string::npos;
+        });
     });
     if (found != files.end()) {
         return *found;
@@ -69,12 +92,17 @@ std::optional<BuildPlan> java_plan(const fs::path& folder) {
         return std::nullopt;
     }
     const std::string main_file =
-        entry_file(folder, files, std::regex(R"(static\s+(public\s+)?void\s+main\s*\()"), {});
+        entry_file(folder, files, {"static void main (", "static public void main ("}, {});
     std::string main_class = fs::path(main_file).stem().string();
-    std::smatch package;
-    const std::string text = text_of(folder / main_file);
-    if (std::regex_search(text, package, std::regex(R"(^\s*package\s+([\w.]+)\s*;)"))) {
-        main_class = package[1].str() + "." + main_class;
+    // "package a.b;" puts the class in that package.
+    const std::string text = spaced(text_of(folder / main_file));
+    const std::size_t package = text.rfind("package ", 0) == 0 ? 0 : text.find(" package ");
+    if (package != std::string::npos) {
+        const std::size_t name = text.find_first_not_of(' ', text.find("package ", package) + 8);
+        const std::size_t end = text.find_first_of(" ;", name);
+        if (name != std::string::npos && end != std::string::npos) {
+            main_class = text.substr(name, end - name) + "." + main_class;
+        }
     }
     return BuildPlan{"Java",
                      joined({"javac", "-encoding", "UTF-8", "-d", "{build}"}, in_dir(files)),
@@ -98,8 +126,7 @@ std::optional<BuildPlan> rust_plan(const fs::path& folder) {
     if (files.empty()) {
         return std::nullopt;
     }
-    const std::string main_file =
-        entry_file(folder, files, std::regex(R"(fn\s+main\s*\()"), {"main.rs"});
+    const std::string main_file = entry_file(folder, files, {"fn main ("}, {"main.rs"});
     return BuildPlan{
         "Rust", {"rustc", "-O", "-o", "{build}/shop", "{dir}/" + main_file}, {"{build}/shop"}};
 }
@@ -111,7 +138,7 @@ std::optional<BuildPlan> python_plan(const fs::path& folder) {
         return std::nullopt;
     }
     const std::string main_file =
-        entry_file(folder, files, std::regex(R"(__name__\s*==\s*['"]__main__['"])"),
+        entry_file(folder, files, {"__name__ = = '__main__'", "__name__ = = \"__main__\""},
                    {"main.py", "shop.py", "purrvale.py"});
     return BuildPlan{"Python",
                      joined({"python3", "-c",
@@ -128,8 +155,8 @@ std::optional<BuildPlan> node_plan(const fs::path& folder) {
     if (files.empty()) {
         return std::nullopt;
     }
-    const std::string main_file = entry_file(folder, files, std::regex(R"(process\.stdin)"),
-                                             {"main.js", "shop.js", "index.js"});
+    const std::string main_file =
+        entry_file(folder, files, {"process.stdin"}, {"main.js", "shop.js", "index.js"});
     return BuildPlan{
         "Node.js", {"node", "--check", "{dir}/" + main_file}, {"node", "{dir}/" + main_file}};
 }

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 
 #include "checker/command_words.hpp"
+
+// GCC 12 warns of its own <regex> where the sanitizers are on: a false "may be used
+// uninitialized" in the library's code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <regex>
 
 namespace purrvale::check {
 namespace {
