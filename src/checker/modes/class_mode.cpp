@@ -153,6 +153,17 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, RunningGro
     return results;
 }
 
+// "purrvale-check: checking 4 programs with 53 named checks and ...", and the sandbox.
+void write_class_heading(const std::string& what, const CheckOptions& options) {
+    std::cout << "purrvale-check: " << what << " with " << named_count(options)
+              << " named checks and "
+              << (chosen(options, random_sessions_name) ? options.sessions : 0)
+              << " random sessions each (seed " << options.seed << "), " << options.jobs
+              << " at a time\n"
+              << sandbox_text(options.sandbox) << "\n\n"
+              << std::flush;
+}
+
 }  // namespace
 
 int check_whole_class(const CommandLine& line, RunningGroups& groups) {
@@ -161,13 +172,7 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
     const auto started = std::chrono::steady_clock::now();
     try {
         if (line.from_submissions()) {
-            std::cout << "purrvale-check: building and checking a class with "
-                      << named_count(options) << " named checks and "
-                      << (chosen(options, random_sessions_name) ? options.sessions : 0)
-                      << " random sessions each (seed " << options.seed << "), " << options.jobs
-                      << " at a time\n"
-                      << sandbox_text(options.sandbox) << "\n\n"
-                      << std::flush;
+            write_class_heading("building and checking a class", options);
             results = check_submissions(line, groups);
         } else {
             const auto programs = class_programs(line);
@@ -178,13 +183,8 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
                 std::cerr << "purrvale-check: no programs to check\n";
                 return could_not_run;
             }
-            std::cout << "purrvale-check: checking " << programs->size() << " programs with "
-                      << named_count(options) << " named checks and "
-                      << (chosen(options, random_sessions_name) ? options.sessions : 0)
-                      << " random sessions each (seed " << options.seed << "), " << options.jobs
-                      << " at a time\n"
-                      << sandbox_text(options.sandbox) << "\n\n"
-                      << std::flush;
+            write_class_heading("checking " + std::to_string(programs->size()) + " programs",
+                                options);
             results = run_class(*programs, options, groups);
         }
     } catch (const SandboxUnavailable& error) {
