@@ -694,9 +694,24 @@ void make_root(const KeeperPlan& plan) {
     }
 }
 
+// Lets a program open files to write beneath `folder`.
+bool allow_writing_in(int rules, const char* folder) {
+    landlock_path_beneath_attr beneath{};
+    beneath.allowed_access = LANDLOCK_ACCESS_FS_WRITE_FILE;
+    beneath.parent_fd = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool added =
+        beneath.parent_fd >= 0 &&
+        syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0U) == 0;
+    if (beneath.parent_fd >= 0) {
+        close(beneath.parent_fd);
+    }
+    return added;
+}
+
 // Rules that let a program open files to write only in /dev, the sandbox's own folder and the
 // folders it may write in; -1 where the kernel has no Landlock, and the read-only mounts hold
-// alone.
+// alone. Nothing is allocated: the checker that forked this process may have had another
+// thread inside the allocator, whose lock the child inherits held.
 int make_write_rules(const std::vector<std::string>& writable) {
     landlock_ruleset_attr handled{};
     handled.handled_access_fs = LANDLOCK_ACCESS_FS_WRITE_FILE;
@@ -705,22 +720,13 @@ int make_write_rules(const std::vector<std::string>& writable) {
     if (rules < 0) {
         return -1;
     }
-    std::vector<std::string> folders{"/dev", own_folder};
-    folders.insert(folders.end(), writable.begin(), writable.end());
-    for (const std::string& folder : folders) {
-        landlock_path_beneath_attr beneath{};
-        beneath.allowed_access = LANDLOCK_ACCESS_FS_WRITE_FILE;
-        beneath.parent_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        const bool added =
-            beneath.parent_fd >= 0 &&
-            syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0U) == 0;
-        if (beneath.parent_fd >= 0) {
-            close(beneath.parent_fd);
-        }
-        if (!added) {
-            close(rules);
-            return -2;
-        }
+    bool added = allow_writing_in(rules, "/dev") && allow_writing_in(rules, own_folder);
+    for (const std::string& folder : writable) {
+        added = added && allow_writing_in(rules, folder.c_str());
+    }
+    if (!added) {
+        close(rules);
+        return -2;
     }
     return rules;
 }

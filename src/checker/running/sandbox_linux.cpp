@@ -6,8 +6,9 @@
 // its keeper: process 1 of the new PID namespace. The keeper starts each program, watches its
 // memory and processes, and empties the namespace after every run. Both are forked from a
 // checker with several threads, so neither allocates: what they need is made before the fork.
-// No program holds the socket they answer on, and every answer has a deadline: a sandbox that
-// misses one is made anew.
+// No program holds the socket they answer on. A sandbox whose relay or keeper has stopped or
+// gone is made anew; one that is only slow, on a busy machine, is waited for, up to a limit far
+// past any load.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -21,8 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +43,8 @@ namespace {
 using namespace sandbox;  // NOLINT(google-build-using-namespace): this file's own protocol
 
 constexpr std::size_t spawn_stack_size = std::size_t{256} * 1024;
+// How many times its answer limit a sandbox at work is waited for before it is taken as lost.
+constexpr int patient_slices = 40;
 
 std::string error_text(int error) {
     return std::strerror(error);  // NOLINT(concurrency-mt-unsafe): only on failure, text copied
@@ -363,7 +368,32 @@ private:
 
     // One message from the keeper, waiting until `deadline` at most; false when none came, or
     // the keeper has gone or let the deadline pass, which breaks the sandbox.
+    // Whether the relay and the processes it started (the keeper) are there and none is stopped:
+    // then an answer that is late is only slow in coming.
+    bool still_working() const {
+        if (relay_ <= 0) {
+            return false;
+        }
+        const std::string relay = std::to_string(relay_);
+        std::ifstream children_file("/proc/" + relay + "/task/" + relay + "/children");
+        std::vector<std::string> processes{relay};
+        for (std::string child; children_file >> child;) {
+            processes.push_back(child);
+        }
+        return std::all_of(processes.begin(), processes.end(), [](const std::string& process) {
+            std::ifstream stat_file("/proc/" + process + "/stat");
+            std::string stat;
+            std::getline(stat_file, stat);
+            const std::size_t name_end = stat.rfind(')');
+            const char state = name_end == std::string::npos || name_end + 2 >= stat.size()
+                                   ? 'X'
+                                   : stat[name_end + 2];
+            return std::string_view("TtZXx").find(state) == std::string_view::npos;
+        });
+    }
+
     bool receive(ReplyMessage& reply, Clock::time_point deadline) {
+        int slices_waited = 0;
         if (socket_ < 0) {
             broken_ = true;
             return false;
@@ -380,7 +410,12 @@ private:
                 broken_ = true;
                 return false;
             }
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0 && deadline != Clock::time_point{} &&
+                ++slices_waited < patient_slices && still_working()) {
+                deadline = Clock::now() + settings_.answer_limit;
+                left = settings_.answer_limit;
+            }
             if (left.count() <= 0) {
                 if (deadline != Clock::time_point{}) {
                     broken_ = true;
