@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,18 @@ struct ProgramResult {
     std::string language;
     std::string build_error;  // the compiler's first errors, where it does not build
     Points points;
-    std::string report_link;  // the student's own page, from the class page
+    std::string report_link;   // the student's own page, from the class page
+    std::size_t position = 0;  // its place in the whole class, from 0, where a shard holds part
+};
+
+// The part of a class that one run checks: every `count`-th submission, from the `number`-th
+// (from 1). One part of one is the whole class.
+struct ClassShard {
+    std::size_t number = 1;
+    std::size_t count = 1;
+    std::size_t class_size = 0;  // submissions in the whole class
+
+    bool holds(std::size_t position) const { return position % count == number - 1; }
 };
 
 // Runs every program through the same named checks and random sessions (one seed for all),

@@ -5,11 +5,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #include "checker/modes/class_mode.hpp"
 #include "checker/modes/command_line.hpp"
 #include "checker/modes/exit_status.hpp"
+#include "checker/modes/merge_mode.hpp"
 #include "checker/modes/program_mode.hpp"
 #include "checker/modes/run_facts.hpp"
 
@@ -35,6 +37,12 @@ void stop_programs_on_interrupt(purrvale::check::RunningGroups& groups) {
 int check(int argc, char** argv) {
     using namespace purrvale::check;
     CommandLine line;
+    if (argc > 1 && std::string_view(argv[1]) == "merge") {
+        if (const std::optional<int> ended = read_merge_line(argc - 1, argv + 1, line)) {
+            return *ended;
+        }
+        return merge_shards(line);
+    }
     if (const std::optional<int> ended = read_command_line(argc, argv, line)) {
         return *ended;
     }

@@ -138,6 +138,23 @@ TEST(ClassFolder, ARosterNamesTheStudentsOrIsTheClass) {
     fs::remove_all(scratch);
 }
 
+// With --only, a submission that never ran could have earned the checks chosen, and no others.
+TEST(ClassFolder, OneThatNeverRanMissesOnlyTheChecksChosen) {
+    const fs::path scratch = scratch_directory("only-points");
+    fs::create_directories(scratch);
+    const fs::path roster = scratch / "roster.csv";
+    std::ofstream(roster) << "id,name,command\n1,Ann," << PURRVALE_DETAILS_ON
+                          << "\n2,Bo,/nonexistent/shop\n";
+    const std::string grades = (scratch / "grades.csv").string();
+    const RunReport run = run_checker({"--roster", roster.string(), "--only", "the typical visit",
+                                       "--only", "random sessions", "--sessions", "2", "--grades",
+                                       grades});
+    EXPECT_EQ(run.end.exit_status, 1) << run.out << run.err;
+    EXPECT_TRUE(contains(read_file(grades), "\"1\",\"Ann\",11,11,")) << read_file(grades);
+    EXPECT_TRUE(contains(read_file(grades), "\"2\",\"Bo\",0,11,")) << read_file(grades);
+    fs::remove_all(scratch);
+}
+
 // The Java compiler needs what a program under check is refused (socket pairs), and writes
 // only into the build folder, which is all that a build may write.
 TEST(ClassFolder, JavaAndAPlainCommandBuildInTheSandbox) {

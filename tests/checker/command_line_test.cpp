@@ -277,6 +277,12 @@ TEST(CommandLine, TheRepeatCommandRepeatsTheRun) {
         nlohmann::json report = nlohmann::json::parse(read_file(path));
         report["summary"].erase("slowest_seconds");
         report["summary"].erase("slowest_check");
+        for (nlohmann::json& check : report["checks"]) {
+            check.erase("seconds");
+        }
+        if (report["shrunk"].is_object()) {
+            report["shrunk"].erase("seconds");
+        }
         return report;
     };
     EXPECT_EQ(without_times(second_json), without_times(first_json));

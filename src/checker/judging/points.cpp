@@ -42,13 +42,16 @@ Points points_of(const SuiteResult& suite, const std::vector<PointRule>& rules) 
     return points;
 }
 
-Points points_missed(const std::vector<std::string>& named, const std::vector<PointRule>& rules) {
+Points points_missed(const std::vector<std::string>& named, bool random_sessions,
+                     const std::vector<PointRule>& rules) {
     Points points;
     for (const std::string& name : named) {
         add(points, {name, 0, worth(name, rules, 1)});
     }
-    add(points,
-        {random_sessions_name, 0, worth(random_sessions_name, rules, random_sessions_points)});
+    if (random_sessions) {
+        add(points,
+            {random_sessions_name, 0, worth(random_sessions_name, rules, random_sessions_points)});
+    }
     return points;
 }
 

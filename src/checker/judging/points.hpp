@@ -33,8 +33,10 @@ struct Points {
 // What a program's checks earned.
 Points points_of(const SuiteResult& suite, const std::vector<PointRule>& rules);
 
-// What a program that never ran could have earned: every check, none earned.
-Points points_missed(const std::vector<std::string>& named, const std::vector<PointRule>& rules);
+// What a program that never ran could have earned: each of the named checks given, and the
+// random sessions where they were to run; none earned.
+Points points_missed(const std::vector<std::string>& named, bool random_sessions,
+                     const std::vector<PointRule>& rules);
 
 // The rules of a --points file: one a line, "NAME OR PATTERN,POINTS"; blank lines and lines
 // starting with # are passed over. Throws std::runtime_error naming the line it cannot read.

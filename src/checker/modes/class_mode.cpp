@@ -13,14 +13,9 @@
 #include "checker/class_check.hpp"
 #include "checker/classes/class_roster.hpp"
 #include "checker/command_words.hpp"
+#include "checker/modes/class_outputs.hpp"
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
-#include "checker/reports/class_table.hpp"
-#include "checker/reports/grade_book.hpp"
-#include "checker/reports/html_report.hpp"
-#include "checker/reports/json_report.hpp"
-#include "checker/reports/junit_report.hpp"
-#include "checker/reports/student_reports.hpp"
 #include "checker/reports/text_report.hpp"
 
 namespace purrvale::check {
@@ -92,8 +87,21 @@ private:
     bool own_ = false;
 };
 
-// The submissions built, then checked side by side: one result each, in the class's order.
-std::vector<ProgramResult> check_submissions(const CommandLine& line, RunningGroups& groups) {
+// The positions in the class of the submissions that the shard holds.
+std::vector<std::size_t> positions_held(const ClassShard& shard) {
+    std::vector<std::size_t> positions;
+    for (std::size_t position = 0; position < shard.class_size; ++position) {
+        if (shard.holds(position)) {
+            positions.push_back(position);
+        }
+    }
+    return positions;
+}
+
+// The submissions of the shard built, then checked side by side: one result each, in the
+// class's order.
+std::vector<ProgramResult> check_submissions(const CommandLine& line, ClassShard& shard,
+                                             RunningGroups& groups) {
     std::vector<Submission> submissions;
     if (!line.class_folder.empty()) {
         submissions = class_submissions(line.class_folder, line.id_pattern);
@@ -104,6 +112,19 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, RunningGro
     if (submissions.empty()) {
         throw std::runtime_error("the class has no submissions");
     }
+    // Every classmate's folder is hidden from each program, those of other shards too.
+    CheckOptions options = line.options;
+    for (const Submission& submission : submissions) {
+        if (!submission.folder.empty()) {
+            options.sandbox.classmates.push_back({submission.folder});
+        }
+    }
+    shard.class_size = submissions.size();
+    const std::vector<std::size_t> positions = positions_held(shard);
+    std::vector<Submission> held(positions.size());
+    std::transform(positions.begin(), positions.end(), held.begin(),
+                   [&](std::size_t position) { return std::move(submissions[position]); });
+    submissions = std::move(held);
     const BuildsFolder builds(line.builds_folder);
     BuildSettings settings;
     settings.build = line.build;
@@ -123,12 +144,6 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, RunningGro
               << std::flush;
 
     std::vector<std::vector<std::string>> programs;
-    CheckOptions options = line.options;
-    for (const Submission& submission : submissions) {
-        if (!submission.folder.empty()) {
-            options.sandbox.classmates.push_back({submission.folder});
-        }
-    }
     for (const BuiltSubmission& one : built) {
         if (!one.program.empty()) {
             programs.push_back(one.program);
@@ -148,7 +163,24 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, RunningGro
         result.name = submissions[i].name;
         result.language = built[i].language;
         result.took += built[i].took;
+        result.position = positions[i];
         results.push_back(std::move(result));
+    }
+    return results;
+}
+
+// The programs of a class given as command lines that the shard holds, checked.
+std::vector<ProgramResult> check_programs(const std::vector<std::vector<std::string>>& programs,
+                                          const CheckOptions& options, ClassShard& shard,
+                                          RunningGroups& groups) {
+    shard.class_size = programs.size();
+    const std::vector<std::size_t> positions = positions_held(shard);
+    std::vector<std::vector<std::string>> held(positions.size());
+    std::transform(positions.begin(), positions.end(), held.begin(),
+                   [&](std::size_t position) { return programs[position]; });
+    std::vector<ProgramResult> results = run_class(held, options, groups);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        results[i].position = positions[i];
     }
     return results;
 }
@@ -168,12 +200,16 @@ void write_class_heading(const std::string& what, const CheckOptions& options) {
 
 int check_whole_class(const CommandLine& line, RunningGroups& groups) {
     const CheckOptions& options = line.options;
+    ClassShard shard = line.shard;
+    const std::string part = shard.count == 1 ? std::string()
+                                              : " (shard " + std::to_string(shard.number) + " of " +
+                                                    std::to_string(shard.count) + ")";
     std::vector<ProgramResult> results;
     const auto started = std::chrono::steady_clock::now();
     try {
         if (line.from_submissions()) {
-            write_class_heading("building and checking a class", options);
-            results = check_submissions(line, groups);
+            write_class_heading("building and checking a class" + part, options);
+            results = check_submissions(line, shard, groups);
         } else {
             const auto programs = class_programs(line);
             if (!programs) {
@@ -183,9 +219,9 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
                 std::cerr << "purrvale-check: no programs to check\n";
                 return could_not_run;
             }
-            write_class_heading("checking " + std::to_string(programs->size()) + " programs",
+            write_class_heading("checking " + std::to_string(programs->size()) + " programs" + part,
                                 options);
-            results = run_class(*programs, options, groups);
+            results = check_programs(*programs, options, shard, groups);
         }
     } catch (const SandboxUnavailable& error) {
         std::cerr << sandbox_unavailable(error.what()) << '\n';
@@ -194,43 +230,17 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
         std::cerr << "purrvale-check: " << error.what() << '\n';
         return could_not_run;
     }
-    const std::vector<std::string> names = named_check_names(options);
+    // A submission that never ran misses what the others could earn: the checks chosen.
+    std::vector<std::string> names = named_check_names(options);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) { return !chosen(options, name); }),
+                names.end());
+    const bool random_sessions = options.sessions != 0 && chosen(options, random_sessions_name);
     for (ProgramResult& result : results) {
         result.points = result.suite ? points_of(*result.suite, line.point_rules)
-                                     : points_missed(names, line.point_rules);
+                                     : points_missed(names, random_sessions, line.point_rules);
     }
-    bool written = true;
-    const auto write = [&](const std::string& path, bool done) {
-        if (!path.empty() && !done) {
-            std::cerr << "purrvale-check: cannot write " << path << '\n';
-            written = false;
-        }
-    };
-    // The students' own reports come first: the class page links to them.
-    write(line.reports_directory,
-          line.reports_directory.empty() ||
-              write_student_reports(line.reports_directory, results, options, line.html_path));
-    write_class_table(std::cout, results, options);
-    write_timing(std::cout,
-                 std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - started),
-                 own_processor_time());
-    write(line.json_path,
-          line.json_path.empty() || write_class_json(line.json_path, results, options));
-    write(line.junit_path,
-          line.junit_path.empty() || write_class_junit(line.junit_path, results, options));
-    write(line.csv_path, line.csv_path.empty() || write_class_csv(line.csv_path, results));
-    write(line.grades_path,
-          line.grades_path.empty() || write_grade_book(line.grades_path, results));
-    write(line.html_path,
-          line.html_path.empty() || write_class_html(line.html_path, results, options));
-    if (!written) {
-        return could_not_run;
-    }
-    const bool all = std::all_of(results.begin(), results.end(), [](const auto& result) {
-        return result.suite && result.suite->all_agree();
-    });
-    return all ? all_agree : some_differ;
+    return write_class_outputs(line, results, options, shard, started);
 }
 
 }  // namespace purrvale::check

@@ -48,6 +48,13 @@ std::optional<std::string> unused_option(const CommandLine& line) {
     if (line.whole_class() && !line.keep_directory.empty()) {
         return "--keep is for one program; with a class, --json holds every failing session";
     }
+    if (line.shard.count > 1 && !line.whole_class()) {
+        return "--shard checks a part of a class, and needs --class, --roster, --each or "
+               "--each-from";
+    }
+    if (line.shard.count > 1 && line.json_path.empty()) {
+        return "--shard writes its part of the class with --json FILE, for merge to take";
+    }
     if (line.whole_class() && !line.inputs_directory.empty()) {
         return "--save-inputs is for one program: the inputs are the same for every program of a "
                "class, so save them with a run of one";
@@ -73,7 +80,55 @@ std::optional<std::string> unmatched_pattern(const CheckOptions& options) {
     return std::nullopt;
 }
 
+// "K/N": the K-th of N shards.
+std::optional<ClassShard> shard_of(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    const auto number_at = [&](std::size_t from, std::size_t to) -> std::size_t {
+        const std::string digits = text.substr(from, to - from);
+        if (digits.empty() || digits.size() > 6 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return 0;
+        }
+        return std::stoul(digits);
+    };
+    if (slash == std::string::npos) {
+        return std::nullopt;
+    }
+    ClassShard shard;
+    shard.number = number_at(0, slash);
+    shard.count = number_at(slash + 1, text.size());
+    if (shard.number == 0 || shard.count == 0 || shard.number > shard.count) {
+        return std::nullopt;
+    }
+    return shard;
+}
+
 }  // namespace
+
+std::optional<int> read_merge_line(int argc, char** argv, CommandLine& line) {
+    CLI::App app{
+        "Makes a class's table and files from the --json files of its shards (each written with "
+        "--shard K/N), as one run of the whole class would have made them.",
+        "purrvale-check merge"};
+    app.add_option("files", line.merge_files, "The shards' --json files, one of each shard")
+        ->required()
+        ->check(CLI::ExistingFile);
+    app.add_option("--json", line.json_path, "Write the whole class as JSON to this file");
+    app.add_option("--junit", line.junit_path, "Write the whole class as JUnit XML to this file");
+    app.add_option("--html", line.html_path, "Write the class page to this file");
+    app.add_option("--csv", line.csv_path, "Write the class table as CSV, numbers as numbers");
+    app.add_option("--grades", line.grades_path,
+                   "Write a grade book as CSV: id, name, points, maximum, feedback");
+    app.add_option("--reports", line.reports_directory,
+                   "Write each student's own report into this folder, ID/report.html, report.txt "
+                   "and results.json");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? all_agree : could_not_run;
+    }
+    return std::nullopt;
+}
 
 std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
     CLI::App app{
@@ -191,7 +246,14 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
         "report.txt and results.json");
     app.add_option("--gradescope", line.gradescope_path,
                    "Write a course autograder's results file (score, and each check as a test)");
+    std::string shard;
+    app.add_option("--shard", shard,
+                   "With a class: check only its K-th of N parts, every N-th submission, and "
+                   "write them with --json for 'purrvale-check merge' (needs --seed)");
     app.add_option("program", options.program, "PROGRAM [ARGS...], after --");
+    app.footer(
+        "purrvale-check merge FILE... [--html, --csv, --grades, --reports, --json, --junit]: "
+        "makes a class's files from its shards' --json files; see purrvale-check merge --help.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -202,6 +264,20 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
         line.roster.empty()) {
         std::cerr << "purrvale-check: a program to check is required, after --\n";
         return could_not_run;
+    }
+    if (!shard.empty()) {
+        const std::optional<ClassShard> part = shard_of(shard);
+        if (!part) {
+            std::cerr << "purrvale-check: --shard " << shard
+                      << " is not K/N, the K-th of N shards (1/4 to 4/4)\n";
+            return could_not_run;
+        }
+        if (!seed) {
+            std::cerr << "purrvale-check: --shard needs --seed, so that every shard runs the "
+                         "class's same sessions\n";
+            return could_not_run;
+        }
+        line.shard = *part;
     }
     options.seed = seed ? *seed : std::random_device{}() * 0x100000000ULL + std::random_device{}();
     options.details = details == "on"    ? DetailsMode::on

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "checker/check_suite.hpp"
+#include "checker/class_check.hpp"
 #include "checker/judging/points.hpp"
 
 namespace purrvale::check {
@@ -33,6 +34,9 @@ struct CommandLine {
     std::string grades_path;
     std::string reports_directory;
     std::string gradescope_path;
+    // Many machines: the part of the class this run checks, and the shards' files to merge.
+    ClassShard shard;
+    std::vector<std::string> merge_files;
 
     bool whole_class() const {
         return each || !each_from.empty() || !class_folder.empty() || !roster.empty();
@@ -43,5 +47,8 @@ struct CommandLine {
 // Reads the command line into `line`. Returns an exit status where the checker is to end at
 // once (after --help or --version, or a command line it cannot take, said on standard error).
 std::optional<int> read_command_line(int argc, char** argv, CommandLine& line);
+
+// The same for "purrvale-check merge FILE...", `argv` starting at "merge".
+std::optional<int> read_merge_line(int argc, char** argv, CommandLine& line);
 
 }  // namespace purrvale::check

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "checker/judging/kept_output.hpp"
+#include "checker/reports/json_bytes.hpp"
 #include "checker/reports/text_report.hpp"
 
 namespace purrvale::check {
@@ -47,18 +48,19 @@ json check_json(const CheckResult& result) {
                {"kind", kind_name(result.kind)},
                {"result", judgement.agrees ? "agrees" : "differs"},
                {"details", judgement.details_on ? "on" : "off"},
-               {"input", result.input},
-               {"expected", judgement.expected},
-               {"actual", shown_part(actual)},
                {"actual_bytes_left_out", left_out(actual, result.run.out_left_out)},
-               {"stderr", shown_part(result.run.err)},
                {"stderr_bytes_left_out", left_out(result.run.err, result.run.err_left_out)},
                {"exit_status", nullptr},
                {"signal", nullptr},
                {"limits_passed", limits_json(result.run)},
-               {"problems", judgement.problems},
-               {"hint", judgement.hint},
-               {"difference", nullptr}};
+               {"difference", nullptr},
+               {"seconds", static_cast<double>(result.took.count()) / 1000}};
+    put_text(check, "input", result.input);
+    put_text(check, "expected", judgement.expected);
+    put_text(check, "actual", shown_part(actual));
+    put_text(check, "stderr", shown_part(result.run.err));
+    put_texts(check, "problems", judgement.problems);
+    put_text(check, "hint", judgement.hint);
     if (result.run.end.exit_status) {
         check["exit_status"] = *result.run.end.exit_status;
     }
@@ -66,12 +68,15 @@ json check_json(const CheckResult& result) {
         check["signal"] = *result.run.end.signal;
     }
     if (judgement.difference) {
-        check["difference"] = {
+        json difference{
             {"line", judgement.difference->line},
             {"column", judgement.difference->column},
-            {"expected_line", judgement.difference->expected_line},
-            {"actual_line", judgement.difference->actual_line},
+            {"offset", judgement.difference->offset},
+            {"expected_line_bytes_left_out", judgement.difference->expected_line_left_out},
             {"actual_line_bytes_left_out", judgement.difference->actual_line_left_out}};
+        put_text(difference, "expected_line", judgement.difference->expected_line);
+        put_text(difference, "actual_line", judgement.difference->actual_line);
+        check["difference"] = std::move(difference);
     }
     return check;
 }
@@ -104,6 +109,8 @@ json report_head(const SuiteResult& suite, const CheckOptions& options) {
         shrunk["steps_before"] = suite.shrunk->steps_before;
         shrunk["steps_after"] = suite.shrunk->steps_after;
         shrunk["runs"] = suite.shrunk->tries;
+        shrunk["session_number"] = suite.shrunk->session_number;
+        shrunk["out_of_budget"] = suite.shrunk->out_of_budget;
     }
     return json{
         {"program", options.program},
@@ -157,10 +164,6 @@ void write_report(std::ostream& out, const SuiteResult& suite, const CheckOption
     out << "\n" << std::string(indent, ' ') << "}";
 }
 
-std::string text_json(const std::string& text) {
-    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 }  // namespace
 
 bool write_json_report(const std::string& path, const SuiteResult& suite,
@@ -171,22 +174,64 @@ bool write_json_report(const std::string& path, const SuiteResult& suite,
     return static_cast<bool>(file);
 }
 
+json options_json(const CheckOptions& options) {
+    const char* details = options.details == DetailsMode::on    ? "on"
+                          : options.details == DetailsMode::off ? "off"
+                                                                : "auto";
+    return json{{"sessions", options.sessions},
+                {"seed", options.seed},
+                {"jobs", options.jobs},
+                {"details", details},
+                {"timeout_milliseconds", options.limits.timeout.count()},
+                {"terminal", options.terminal},
+                {"all_sessions", options.all_sessions},
+                {"only", options.only},
+                {"sandbox",
+                 {{"enabled", options.sandbox.enabled},
+                  {"memory_mib", options.sandbox.memory_mib},
+                  {"processes", options.sandbox.processes},
+                  {"passed_variables", options.sandbox.passed_variables},
+                  {"allowed", options.sandbox.allowed}}}};
+}
+
 bool write_class_json(const std::string& path, const std::vector<ProgramResult>& results,
-                      const CheckOptions& options) {
+                      const CheckOptions& options, const ClassShard& shard) {
     std::ofstream file(path, std::ios::binary);
     file << "{\n  \"programs\": [";
     for (std::size_t i = 0; i < results.size(); ++i) {
         const ProgramResult& result = results[i];
         CheckOptions one = options;
         one.program = result.program;
-        file << (i == 0 ? "\n" : ",\n") << "    {\n      \"id\": " << text_json(result.id)
-             << ",\n      \"name\": " << text_json(result.name)
-             << ",\n      \"program\": " << indented(result.program, 6)
-             << ",\n      \"language\": " << text_json(result.language)
-             << ",\n      \"build_error\": "
-             << (result.build_error.empty() ? std::string("null") : text_json(result.build_error))
-             << ",\n      \"points\": " << json(result.points.score).dump()
+        std::vector<json> points_by_check(result.points.checks.size());
+        std::transform(result.points.checks.begin(), result.points.checks.end(),
+                       points_by_check.begin(), [](const CheckPoints& check) {
+                           return json{{"name", check.name},
+                                       {"points", check.score},
+                                       {"maximum", check.maximum}};
+                       });
+        json who = json::object();
+        put_text(who, "id", result.id);
+        put_text(who, "name", result.name);
+        put_texts(who, "program", result.program);
+        put_text(who, "language", result.language);
+        if (result.build_error.empty()) {
+            who["build_error"] = nullptr;
+        } else {
+            put_text(who, "build_error", result.build_error);
+        }
+        if (result.suite) {
+            who["start_error"] = nullptr;
+        } else {
+            put_text(who, "start_error", result.start_error);
+        }
+        file << (i == 0 ? "\n" : ",\n") << "    {";
+        for (const auto& [key, value] : who.items()) {
+            file << "\n      " << json(key).dump() << ": " << indented(value, 6) << ',';
+        }
+        file << "\n      \"points\": " << json(result.points.score).dump()
              << ",\n      \"maximum\": " << json(result.points.maximum).dump()
+             << ",\n      \"points_by_check\": " << indented(points_by_check, 6)
+             << ",\n      \"position\": " << json(result.position).dump()
              << ",\n      \"report\": ";
         if (result.suite) {
             write_report(file, *result.suite, one, 6);
@@ -194,14 +239,14 @@ bool write_class_json(const std::string& path, const std::vector<ProgramResult>&
             file << "null";
         }
         file << ",\n      \"seconds\": "
-             << json(static_cast<double>(result.took.count()) / 1000.0).dump()
-             << ",\n      \"start_error\": "
-             << (result.suite ? json(nullptr) : json(result.start_error))
-                    .dump(-1, ' ', false, json::error_handler_t::replace)
-             << "\n    }";
+             << json(static_cast<double>(result.took.count()) / 1000.0).dump() << "\n    }";
     }
     file << (results.empty() ? "]" : "\n  ]") << ",\n  \"seed\": " << json(options.seed).dump()
-         << ",\n  \"sessions\": " << json(options.sessions).dump() << "\n}\n";
+         << ",\n  \"sessions\": " << json(options.sessions).dump()
+         << ",\n  \"options\": " << indented(options_json(options), 2)
+         << ",\n  \"shard\": " << json(shard.number).dump()
+         << ",\n  \"shards\": " << json(shard.count).dump()
+         << ",\n  \"class_size\": " << json(shard.class_size).dump() << "\n}\n";
     return static_cast<bool>(file);
 }
 

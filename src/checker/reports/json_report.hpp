@@ -14,8 +14,10 @@ namespace purrvale::check {
 bool write_json_report(const std::string& path, const SuiteResult& suite,
                        const CheckOptions& options);
 
-// Every program of a class: its report as above, or why it could not be started.
+// Every program of a class: its report as above, or why it could not be started; and the
+// options and the part of the class it holds, from which `read_class_json` makes the class's
+// files again.
 bool write_class_json(const std::string& path, const std::vector<ProgramResult>& results,
-                      const CheckOptions& options);
+                      const CheckOptions& options, const ClassShard& shard);
 
 }  // namespace purrvale::check

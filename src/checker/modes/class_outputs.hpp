@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "checker/class_check.hpp"
+#include "checker/modes/command_line.hpp"
+
+namespace purrvale::check {
+
+// A class's results, checked now or merged from its shards: the table and the time on standard
+// output, then the files the command line asks for. Returns the exit status.
+int write_class_outputs(const CommandLine& line, std::vector<ProgramResult>& results,
+                        const CheckOptions& options, const ClassShard& shard,
+                        std::chrono::steady_clock::time_point started);
+
+}  // namespace purrvale::check
