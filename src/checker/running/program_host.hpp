@@ -80,7 +80,7 @@ struct SandboxSettings {
     bool socket_pairs = false;  // for a build's tools (the Java compiler): never for a program
     std::vector<std::vector<std::string>> classmates;  // programs whose files it must not see
     // How long the sandbox may take to answer before it is looked at: with its keeper stopped or
-    // gone it is taken as lost and made anew; at work, it is waited for, up to 40 times this.
+    // gone it is taken as lost and made anew; at work, it is waited for, up to 8 times this.
     std::chrono::milliseconds answer_limit{15000};
     bool control_group = true;  // the kernel holds the limits where the caller may let it
 };

@@ -44,7 +44,7 @@ using namespace sandbox;  // NOLINT(google-build-using-namespace): this file's o
 
 constexpr std::size_t spawn_stack_size = std::size_t{256} * 1024;
 // How many times its answer limit a sandbox at work is waited for before it is taken as lost.
-constexpr int patient_slices = 40;
+constexpr int patient_slices = 8;
 
 std::string error_text(int error) {
     return std::strerror(error);  // NOLINT(concurrency-mt-unsafe): only on failure, text copied
