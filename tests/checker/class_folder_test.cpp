@@ -146,9 +146,9 @@ TEST(ClassFolder, OneThatNeverRanMissesOnlyTheChecksChosen) {
     std::ofstream(roster) << "id,name,command\n1,Ann," << PURRVALE_DETAILS_ON
                           << "\n2,Bo,/nonexistent/shop\n";
     const std::string grades = (scratch / "grades.csv").string();
-    const RunReport run = run_checker({"--roster", roster.string(), "--only", "the typical visit",
-                                       "--only", "random sessions", "--sessions", "2", "--grades",
-                                       grades});
+    const RunReport run =
+        run_checker({"--roster", roster.string(), "--only", "the typical visit", "--only",
+                     "random sessions", "--sessions", "2", "--grades", grades});
     EXPECT_EQ(run.end.exit_status, 1) << run.out << run.err;
     EXPECT_TRUE(contains(read_file(grades), "\"1\",\"Ann\",11,11,")) << read_file(grades);
     EXPECT_TRUE(contains(read_file(grades), "\"2\",\"Bo\",0,11,")) << read_file(grades);
