@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -65,21 +66,41 @@ FailureKind failure_kind(const CheckResult& result) {
     return run.left_processes ? FailureKind::lingering : FailureKind::output;
 }
 
+// A run's limits in its place of the plan: the checker keeps of its output only what a report
+// can show, whatever the program writes, unless whole outputs are to be written out.
+RunLimits limits_for(const CheckOptions& options, std::size_t slot, std::string_view input) {
+    RunLimits limits = options.limits;
+    limits.slot = slot;
+    const std::size_t on = expected_output(input, true).size();
+    const std::size_t off = expected_output(input, false).size();
+    const bool detect = options.details == DetailsMode::detect;
+    limits.expected_size = detect                               ? std::min(on, off)
+                           : options.details == DetailsMode::on ? on
+                                                                : off;
+    if (!options.whole_outputs) {
+        limits.keep = {std::max(on, off) + kept_beyond_expected, kept_errors, kept_error_end};
+    }
+    return limits;
+}
+
 CheckResult run_check(const std::string& name, CheckKind kind, const std::string& input,
-                      const CheckOptions& options, ProgramHost& host) {
+                      const CheckOptions& options, std::size_t slot, ProgramHost& host) {
     CheckResult result{name, kind, input, {}, {}, {}};
-    result.run = run_with_input(options.program, input, options.limits, host);
-    result.judgement = judge(input, result.run, options.details, options.limits.timeout);
+    const RunLimits limits = limits_for(options, slot, input);
+    result.run = run_with_input(options.program, input, limits, host);
+    result.judgement = judge(input, result.run, options.details, limits);
     return result;
 }
 
 CheckResult run_input_end_check(const InputEndCheck& check, const CheckOptions& options,
-                                ProgramHost& host) {
-    RunLimits limits = options.limits;
+                                std::size_t slot, ProgramHost& host) {
+    RunLimits limits = limits_for(options, slot, check.input);
     limits.output_cap = output_before_input_ends(check.input, true).size() + most_after_input_ends;
+    // What it writes once its input has ended is its own: its work is done before that.
+    limits.expected_size = output_before_input_ends(check.input, false).size();
     CheckResult result{check.name, CheckKind::named, check.input, {}, {}, {}};
     result.run = run_with_input(options.program, check.input, limits, host);
-    result.judgement = judge_input_end(check.input, result.run, options.details, limits.timeout);
+    result.judgement = judge_input_end(check.input, result.run, options.details, limits);
     return result;
 }
 
@@ -88,7 +109,7 @@ CheckResult watched_result(const std::string& name, CheckKind kind, const std::s
                            const RunReport& run, const std::string& problem,
                            const std::string& hint, const CheckOptions& options) {
     CheckResult result{name, kind, input, run, {}, {}};
-    result.judgement = judge(input, run, options.details, options.limits.timeout);
+    result.judgement = judge(input, run, options.details, options.limits);
     if (!problem.empty()) {
         result.judgement.agrees = false;
         result.judgement.problems.insert(result.judgement.problems.begin(), problem);
@@ -100,18 +121,27 @@ CheckResult watched_result(const std::string& name, CheckKind kind, const std::s
     return result;
 }
 
+// The checks that type line by line watch a run as it goes, one run each: no run before them
+// tells how they hang.
+RunLimits unwatched_limits(const CheckOptions& options) {
+    RunLimits limits = options.limits;
+    limits.hangs = nullptr;
+    return limits;
+}
+
 CheckResult run_terminal_check(const TerminalCheck& check, const CheckOptions& options,
                                ProgramHost& host) {
     const ShopScreens shop{expected_screens(check.lines, true),
                            expected_screens(check.lines, false), options.details};
-    const TerminalRun watched = run_on_terminal(options.program, check, shop, options.limits, host);
+    const TerminalRun watched =
+        run_on_terminal(options.program, check, shop, unwatched_limits(options), host);
     return watched_result(check.name, CheckKind::terminal, check.input(), watched.run,
                           watched.problem, watched.hint, options);
 }
 
 CheckResult run_watch_check(const WatchCheck& check, const CheckOptions& options,
                             ProgramHost& host) {
-    const WatchedRun watched = run_watched(options.program, check, options.limits, host);
+    const WatchedRun watched = run_watched(options.program, check, unwatched_limits(options), host);
     return watched_result(check.name, CheckKind::watched, check.input(), watched.run,
                           watched.problem, watched.hint, options);
 }
@@ -201,7 +231,8 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
         sessions[index],
         [&](const Session& candidate) {
             CheckResult result = timed([&] {
-                return run_check(name, CheckKind::random, input_text(candidate), options, *host);
+                return run_check(name, CheckKind::random, input_text(candidate), options,
+                                 std::numeric_limits<std::size_t>::max(), *host);
             });
             if (failure_kind(result) != kind) {
                 return false;
@@ -294,7 +325,9 @@ DetailsProbe choose_details(const CheckOptions& options, RunningGroups& groups) 
     for (const NamedCheck& check : named_checks()) {
         probe.results.push_back(timed([&] {
             CheckResult result{check.name, CheckKind::named, check.input, {}, {}, {}};
-            result.run = run_with_input(options.program, check.input, options.limits, *host);
+            result.run =
+                run_with_input(options.program, check.input,
+                               limits_for(options, probe.results.size(), check.input), *host);
             return result;
         }));
         if (std::optional<DetailsChoice> choice =
@@ -338,11 +371,13 @@ std::vector<std::string> named_check_names(const CheckOptions& options) {
 }
 
 SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress) {
-    HangWatch hangs;
     CheckOptions options = given;
     if (!chosen(options, random_sessions_name)) {
         options.sessions = 0;
     }
+    // The runs of the plain list, in its order: the named checks, those that end the input, the
+    // random sessions.
+    HangWatch hangs(named_checks().size() + input_end_checks().size() + options.sessions);
     options.sandbox.program = options.program;
     options.limits.hangs = &hangs;
     DetailsProbe probe = choose_details(options, groups);
@@ -381,7 +416,8 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
         if (!chosen(options, result.name)) {
             continue;  // run only to decide the details
         }
-        result.judgement = judge(result.input, result.run, options.details, options.limits.timeout);
+        result.judgement =
+            judge(result.input, result.run, options.details, limits_for(options, i, result.input));
         suite.named[i] = settled(std::move(result), options);
         finished_one();
     }
@@ -422,11 +458,13 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
                               [](const NamedCheck& check) { return check.name == typical_visit; });
             const std::string name = typical.name + " in the locale " + *comma_locale;
             if (chosen(options, name)) {
-                suite.named[under_locale] = settled(
-                    timed([&] {
-                        return run_check(name, CheckKind::named, typical.input, localised, *host);
-                    }),
-                    options);
+                localised.limits.hangs = nullptr;
+                suite.named[under_locale] =
+                    settled(timed([&] {
+                                return run_check(name, CheckKind::named, typical.input, localised,
+                                                 std::numeric_limits<std::size_t>::max(), *host);
+                            }),
+                            options);
             }
             finished_one();
         });
@@ -453,14 +491,14 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
                     suite.named[task] =
                         settled(timed([&] {
                                     return run_check(named[task].name, CheckKind::named,
-                                                     named[task].input, options, *host);
+                                                     named[task].input, options, task, *host);
                                 }),
                                 options);
                 } else if (task < first_watched) {
                     suite.named[task] =
                         settled(timed([&] {
                                     return run_input_end_check(input_ends[task - named.size()],
-                                                               options, *host);
+                                                               options, task, *host);
                                 }),
                                 options);
                 } else if (!enough_timeouts()) {
@@ -468,7 +506,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
                     suite.random[i] =
                         settled(timed([&] {
                                     return run_check(random_session_name(i + 1), CheckKind::random,
-                                                     input_text(sessions[i]), options, *host);
+                                                     input_text(sessions[i]), options, task, *host);
                                 }),
                                 options);
                     random_timeouts += suite.random[i].run.timed_out ? 1 : 0;
@@ -482,9 +520,20 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     suite.named.erase(std::remove_if(suite.named.begin(), suite.named.end(),
                                      [](const CheckResult& result) { return result.name.empty(); }),
                       suite.named.end());
-    // Sessions are taken in order, so those not run are the last ones.
-    const auto not_run = std::find_if(suite.random.begin(), suite.random.end(),
-                                      [](const CheckResult& r) { return r.name.empty(); });
+    // Sessions are taken in order, so those not run are the last ones. Past the one that timed
+    // out the `timeouts_to_stop`-th time, none counts, even one that ran beside it: which ran
+    // then depends on how the jobs went, and the result must not.
+    auto not_run = std::find_if(suite.random.begin(), suite.random.end(),
+                                [](const CheckResult& r) { return r.name.empty(); });
+    if (!options.all_sessions) {
+        std::size_t timeouts = 0;
+        for (auto session = suite.random.begin(); session != not_run; ++session) {
+            if (session->run.timed_out && ++timeouts == timeouts_to_stop) {
+                not_run = session + 1;
+                break;
+            }
+        }
+    }
     suite.random_not_run = static_cast<std::size_t>(suite.random.end() - not_run);
     suite.random.erase(not_run, suite.random.end());
     suite.shrunk = shrink_first_failure(sessions, suite, options, groups);

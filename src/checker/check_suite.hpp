@@ -30,6 +30,9 @@ struct CheckOptions {
     SandboxSettings sandbox;
     bool all_sessions = false;  // run every random session, even once they keep timing out
     bool terminal = true;       // run the checks on a terminal too
+    // Keep every output whole, as the program wrote it, for --keep; otherwise only what a report
+    // shows of it is kept, even while it runs.
+    bool whole_outputs = false;
     // Only the checks whose names match one of these (a name, or a pattern with * and ?), and
     // the random sessions only where one matches "random sessions". Empty: every check.
     std::vector<std::string> only;

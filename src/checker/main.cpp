@@ -52,7 +52,7 @@ int check(int argc, char** argv) {
         try {
             make_sandbox(line.options.sandbox);
         } catch (const SandboxUnavailable& error) {
-            std::cerr << sandbox_unavailable(error.what()) << '\n';
+            std::cerr << sandbox_unavailable(error) << '\n';
             return could_not_run;
         }
     }

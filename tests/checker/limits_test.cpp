@@ -35,7 +35,8 @@ Timed run_shell(const std::string& script, const std::string& input = typical) {
     const auto host = make_plain_host(groups);
     RunLimits limits;
     limits.timeout = timeout;
-    limits.least_wall = wall;
+    limits.least_idle = wall;
+    limits.expected_size = 2;  // as if the shop wrote "x\n"
     const auto start = Clock::now();
     Timed timed;
     timed.run = run_with_input({"/bin/sh", "-c", script}, input, limits, *host);
@@ -49,8 +50,9 @@ void expect_prompt(const Timed& timed) {
     EXPECT_LT(timed.took, 3 * wall) << timed.took.count() << " ms";
 }
 
-// A hang is told by what the program does: it uses the processor, or sleeps with nothing left
-// to wake it, or, sleeping on a clock, it is still there at the clock's limit.
+// A hang is told by what the program does once it has read its input: it uses the processor,
+// or sleeps with nothing left to wake it, or, its work done, sleeps on a clock, however often
+// it wakes; before its work is done, a sleep on a clock is a hang only at the far idle bound.
 struct Hang {
     const char* name;
     const char* script;
@@ -67,7 +69,9 @@ TEST_P(Hangs, AreStoppedAndToldApart) {
     EXPECT_TRUE(timed.run.timed_out);
 #if defined(__linux__)
     EXPECT_EQ(timed.run.hang, hang.kind);
-    const Judgement judgement = judge(typical, timed.run, DetailsMode::detect, timeout);
+    RunLimits limits = with_timeout(timeout);
+    limits.least_idle = wall;
+    const Judgement judgement = judge(typical, timed.run, DetailsMode::detect, limits);
     EXPECT_FALSE(judgement.agrees);
     ASSERT_FALSE(judgement.problems.empty());
     EXPECT_NE(judgement.problems.front().find(hang.words), std::string::npos)
@@ -83,8 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                          "cat >/dev/null; d=$(mktemp -d); mkfifo \"$d/f\"; exec 3<>\"$d/f\"; "
                          "rm -r \"$d\"; read x <&3",
                          HangKind::asleep, "asleep for 1 s with nothing left to wake it"},
-                    Hang{"sleeping_on_the_clock", "cat >/dev/null; exec sleep 30",
-                         HangKind::too_long, "slow but never ending"}),
+                    Hang{"sleeping_once_its_work_is_done", "cat >/dev/null; echo x; exec sleep 30",
+                         HangKind::sleeps, "It sleeps after its input ended"},
+                    Hang{"dripping_output", "cat >/dev/null; while :; do echo .; sleep 0.2; done",
+                         HangKind::sleeps, "writing a little now and then"},
+                    Hang{"sleeping_before_its_work_is_done", "cat >/dev/null; exec sleep 30",
+                         HangKind::idle, "It is still running 4 s after its input ended, idle"}),
     [](const testing::TestParamInfo<Hang>& hang) { return std::string(hang.param.name); });
 
 TEST(Limits, AProgramThatNeverReadsALongInputIsStopped) {
@@ -102,11 +110,19 @@ TEST(Limits, AProgramThatFloodsIsStoppedAtTheCap) {
     EXPECT_LT(timed.run.out.size(), std::size_t{3} << 20);
 }
 
-TEST(Limits, AProgramThatClosesItsInputDoesNotEndTheChecker) {
-    const Timed timed = run_shell("exec 0<&-; sleep 30", std::string(std::size_t{1} << 20, 'x'));
-    expect_prompt(timed);
-    EXPECT_TRUE(timed.run.input_refused);
-    EXPECT_TRUE(timed.run.timed_out);
+// The checker holds a reading end of the input pipe of its own: a program that closes its input
+// does not end the checker with SIGPIPE, and is told from one that ends before reading it all.
+TEST(Limits, AProgramThatClosesItsInputIsStoppedAsOneThatStoppedReading) {
+    const Timed closing = run_shell("exec 0<&-; sleep 30", std::string(std::size_t{1} << 20, 'x'));
+    expect_prompt(closing);
+    EXPECT_TRUE(closing.run.stopped_reading);
+    EXPECT_FALSE(closing.run.input_refused);
+
+    const Timed ending = run_shell("head -c 10 >/dev/null", std::string(std::size_t{1} << 20, 'x'));
+    expect_prompt(ending);
+    EXPECT_FALSE(ending.run.stopped_reading);
+    EXPECT_TRUE(ending.run.input_refused);
+    EXPECT_LT(ending.run.input_taken, ending.run.input_size);
 }
 
 TEST(Limits, CrashesExitStatusesAndStandardErrorAreReported) {

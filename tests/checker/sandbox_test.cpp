@@ -35,17 +35,26 @@ using std::chrono::milliseconds;
 
 using namespace sandbox_acts;  // NOLINT(google-build-using-namespace): the acts' helpers
 
-TEST(Sandbox, AProcessThatLeavesItsSessionHoldingTheOutputIsReportedAndStopped) {
-    const RunReport run = run_act("setsid sleep " + marker() + " &");
-    EXPECT_TRUE(run.left_processes);
-    EXPECT_FALSE(judged(run).agrees);
-    EXPECT_TRUE(none_left(marker()));
-}
-
-TEST(Sandbox, AProcessThatLeavesWithItsStreamsClosedIsStoppedWithTheRun) {
-    const RunReport run = run_act("setsid sleep " + marker() + " >/dev/null 2>&1 </dev/null &");
-    EXPECT_TRUE(judged(run).agrees) << judged(run).problems.front();
-    EXPECT_TRUE(none_left(marker()));
+// A run has ended when its last process has: one still there when the program's own has gone
+// was left running, whatever it does with the output, and is named by its command.
+TEST(Sandbox, AProcessLeftRunningIsNamedAndStoppedWhateverItHolds) {
+    // Each waits until the process it leaves has become the sleep, so that it is named so.
+    const std::string until_asleep =
+        "\nuntil [ \"$(cat /proc/$!/comm 2>/dev/null)\" = sleep ]; do :; done";
+    for (const std::string& act :
+         {"setsid sleep " + marker() + " &" + until_asleep,
+          "setsid sleep " + marker() + " >/dev/null 2>&1 </dev/null &" + until_asleep}) {
+        const RunReport run = run_act(act);
+        EXPECT_TRUE(run.left_processes) << act;
+        EXPECT_EQ(run.left_command, "sleep") << act;
+        const Judgement judgement = judged(run);
+        EXPECT_FALSE(judgement.agrees) << act;
+        EXPECT_TRUE(contains(judgement.problems.front(),
+                             "left a process running after it ended "
+                             "(\"sleep\")"))
+            << judgement.problems.front();
+        EXPECT_TRUE(none_left(marker()));
+    }
 }
 
 TEST(Sandbox, FilesAreWrittenOnlyInItsOwnHomeAndGoWithTheRun) {

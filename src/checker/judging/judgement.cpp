@@ -21,8 +21,9 @@ constexpr const char* sandbox_failed_hint =
     "The checker lost this run, not the program: run the check again. If it happens again, "
     "the machine may be short of memory or processes.";
 
-// How a run that did not end was seen, as the start of a sentence.
-std::string still_running(const RunReport& run, std::chrono::milliseconds timeout) {
+// How a run that did not end was seen, as the start of a sentence: which rule stopped it.
+std::string still_running(const RunReport& run, const RunLimits& limits) {
+    const std::chrono::milliseconds timeout = limits.timeout;
     const std::chrono::milliseconds limit = run.hung_like_before ? HangWatch::silence : timeout;
     const std::string as_before =
         run.hung_like_before ? ", as runs before it hung for the whole " + seconds_text(timeout)
@@ -34,10 +35,23 @@ std::string still_running(const RunReport& run, std::chrono::milliseconds timeou
         case HangKind::asleep:
             return "It is still running after its input ended, asleep for " + seconds_text(limit) +
                    " with nothing left to wake it" + as_before;
-        case HangKind::too_long:
-            return "It is still running " + seconds_text(RunLimits{timeout}.wall()) +
-                   " after its input ended, slow but never ending";
+        case HangKind::sleeps:
+            return "It sleeps after its input ended: once it had read all of it and written all "
+                   "the shop writes, it was idle for " +
+                   seconds_text(limit) + ", sleeping on a clock or writing a little now and then" +
+                   as_before;
+        case HangKind::slow_start:
+            return "It did not start reading its input within " + seconds_text(limits.start_limit) +
+                   " of processor time";
+        case HangKind::idle:
+            return "It is still running " + seconds_text(limits.idle()) +
+                   " after its input ended, idle all that time, asleep on a clock";
+        case HangKind::far:
+            return "It is still running " + seconds_text(limits.idle() * 10) +
+                   " after its input ended, the longest any run is waited for";
         case HangKind::unseen:
+        case HangKind::done:
+        case HangKind::waits_for_input:
             break;
     }
     return run.hung_like_before
@@ -46,16 +60,16 @@ std::string still_running(const RunReport& run, std::chrono::milliseconds timeou
                : "It is still running " + seconds_text(timeout) + " after its input ended";
 }
 
-std::vector<std::string> run_problems(const RunReport& run, std::chrono::milliseconds timeout) {
+std::vector<std::string> run_problems(const RunReport& run, const RunLimits& limits) {
     std::vector<std::string> problems;
     if (run.end.sandbox_failed) {
         problems.emplace_back(
             "The sandbox stopped answering during this run, and what the program did was lost. "
             "The sandbox was made anew for the runs after it.");
     }
-    const std::string limit = seconds_text(timeout);
+    const std::string limit = seconds_text(limits.timeout);
     if (run.timed_out || run.hung_like_before) {
-        problems.push_back(still_running(run, timeout) +
+        problems.push_back(still_running(run, limits) +
                            ": does it wait for more input, or loop when input ends? It was "
                            "stopped.");
     }
@@ -91,20 +105,39 @@ std::vector<std::string> run_problems(const RunReport& run, std::chrono::millise
                            ", not 0.");
     }
     if (!run.err.empty()) {
-        problems.push_back("It wrote " + std::to_string(run.err.size()) +
-                           " bytes on standard error, ending " + last_error_lines(run.err) + ".");
+        problems.push_back("It wrote " + std::to_string(run.err.size() + run.err_left_out) +
+                           " bytes on standard error, ending " +
+                           last_error_lines(error_ending(run)) + ".");
     }
     if (run.left_processes) {
-        problems.emplace_back(
-            "It left a process running after it ended, still holding its output; it was stopped.");
+        problems.push_back(
+            "It left a process running after it ended" +
+            (run.left_command.empty() ? std::string() : " (" + visible(run.left_command) + ")") +
+            "; it was stopped.");
     }
     return problems;
 }
 
 }  // namespace
 
+RunLimits with_timeout(std::chrono::milliseconds timeout) {
+    RunLimits limits;
+    limits.timeout = timeout;
+    return limits;
+}
+
 Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsMode details,
                           std::chrono::milliseconds timeout) {
+    return judge_input_end(input, run, details, with_timeout(timeout));
+}
+
+Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
+                std::chrono::milliseconds timeout) {
+    return judge(input, run, details, with_timeout(timeout));
+}
+
+Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsMode details,
+                          const RunLimits& limits) {
     Judgement judgement;
     judgement.details_on = details_expected(details, run.out);
     judgement.expected = output_before_input_ends(input, judgement.details_on);
@@ -112,7 +145,7 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
     judgement.difference =
         first_difference(judgement.expected, written.substr(0, judgement.expected.size()));
     if (run.timed_out || run.hung_like_before) {
-        judgement.problems.push_back(still_running(run, timeout) +
+        judgement.problems.push_back(still_running(run, limits) +
                                      ". What a program does then is open, but it must end.");
         judgement.hint =
             "At the end of input a read stores nothing, and every read after it finds nothing "
@@ -140,7 +173,7 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
                 "keeps what its target held.";
         }
     } else if (run.limits.any() || run.end.sandbox_failed) {
-        judgement.problems = run_problems(run, timeout);
+        judgement.problems = run_problems(run, limits);
         judgement.hint = run.end.sandbox_failed ? sandbox_failed_hint : "";
     }
     if (judgement.difference) {
@@ -171,20 +204,21 @@ std::string seconds_text(std::chrono::milliseconds duration) {
 }
 
 Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
-                std::chrono::milliseconds timeout) {
+                const RunLimits& limits) {
     Judgement judgement;
     judgement.details_on = details_expected(details, run.out);
     judgement.expected = expected_output(input, judgement.details_on);
     judgement.difference = first_difference(judgement.expected, run.out);
-    judgement.problems = run_problems(run, timeout);
+    judgement.problems = run_problems(run, limits);
     if (judgement.difference) {
         judgement.problems.push_back("Its output differs from the shop's at line " +
                                      std::to_string(judgement.difference->line) + ", column " +
                                      std::to_string(judgement.difference->column) + ".");
         if (run.input_refused) {
-            judgement.problems.push_back("It closed its input after taking " +
-                                         std::to_string(run.input_taken) + " of " +
-                                         std::to_string(run.input_size) + " bytes.");
+            judgement.problems.push_back("It ended after reading " +
+                                         std::to_string(run.input_taken) + " of the " +
+                                         std::to_string(run.input_size) +
+                                         " bytes of its input, before the rest could be typed.");
         }
     }
     judgement.agrees = judgement.problems.empty();

@@ -25,6 +25,10 @@ struct Judgement {
     std::string hint;
 };
 
+// `limits` are the run's, for its problems' words; a timeout alone stands for limits that are
+// otherwise the defaults.
+Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
+                const RunLimits& limits);
 Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
                 std::chrono::milliseconds timeout);
 
@@ -37,7 +41,12 @@ constexpr std::size_t most_after_input_ends = std::size_t{64} * 1024;
 // timeout and not by a signal, having written at most `most_after_input_ends` more. Its exit
 // status, standard error and what it wrote after that point are its own.
 Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsMode details,
+                          const RunLimits& limits);
+Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsMode details,
                           std::chrono::milliseconds timeout);
+
+// Limits with this timeout, and the defaults otherwise.
+RunLimits with_timeout(std::chrono::milliseconds timeout);
 
 // "2 s", "0.5 s".
 std::string seconds_text(std::chrono::milliseconds duration);

@@ -16,7 +16,7 @@ void cut(std::string& text, std::size_t& left_out, std::size_t kept) {
 }  // namespace
 
 void keep_what_reports_show(RunReport& run, Judgement& judgement) {
-    if (!run.out_is_expected && run.out == judgement.expected) {
+    if (!run.out_is_expected && run.out_left_out == 0 && run.out == judgement.expected) {
         run.out_is_expected = true;
         std::string().swap(run.out);
     }

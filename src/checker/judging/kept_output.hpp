@@ -12,6 +12,9 @@ namespace purrvale::check {
 // within the shop's output or at its end.
 constexpr std::size_t kept_beyond_expected = std::size_t{64} * 1024;
 constexpr std::size_t kept_errors = std::size_t{64} * 1024;
+// Of the end of standard error, where it was longer than what is kept of its start: more than
+// its last lines, which tell how a run ended.
+constexpr std::size_t kept_error_end = 1024;
 // Of the lines where the outputs first differ: ten times what a report shows of one.
 constexpr std::size_t kept_line = std::size_t{4} * 1024;
 

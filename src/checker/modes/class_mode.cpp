@@ -224,7 +224,7 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
             results = check_programs(*programs, options, shard, groups);
         }
     } catch (const SandboxUnavailable& error) {
-        std::cerr << sandbox_unavailable(error.what()) << '\n';
+        std::cerr << sandbox_unavailable(error) << '\n';
         return could_not_run;
     } catch (const std::runtime_error& error) {
         std::cerr << "purrvale-check: " << error.what() << '\n';

@@ -155,6 +155,12 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                    "Seconds each run may take after its input has ended")
         ->check(CLI::Range(0.001, 3600.0))
         ->capture_default_str();
+    double start_seconds = std::chrono::duration<double>(options.limits.start_limit).count();
+    app.add_option("--start-limit", start_seconds,
+                   "Seconds of processor time each run may use before it reads its input (an "
+                   "interpreter's or a virtual machine's start), which the timeout does not count")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->capture_default_str();
     app.add_option("--jobs", options.jobs, "Sessions run at the same time (default: the cores)")
         ->check(CLI::Range(1U, 1024U));
     app.add_option("--only", options.only,
@@ -284,6 +290,8 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                       : details == "off" ? DetailsMode::off
                                          : DetailsMode::detect;
     options.limits.timeout = std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
+    options.limits.start_limit = std::chrono::milliseconds(static_cast<long>(start_seconds * 1000));
+    options.whole_outputs = !line.keep_directory.empty();
     options.sandbox.enabled = sandbox == "on";
     options.terminal = !no_terminal;
     try {

@@ -95,7 +95,7 @@ int check_one_program(CommandLine line, RunningGroups& groups) {
         return could_not_run;
     } catch (const SandboxUnavailable& error) {
         progress.clear();
-        std::cerr << sandbox_unavailable(error.what()) << '\n';
+        std::cerr << sandbox_unavailable(error) << '\n';
         return could_not_run;
     }
     progress.clear();

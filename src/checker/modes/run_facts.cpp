@@ -6,13 +6,21 @@
 
 namespace purrvale::check {
 
-std::string sandbox_unavailable(const std::string& why) {
-    return "purrvale-check: cannot make a sandbox (" + why +
-           "). It needs Linux with unprivileged user namespaces allowed: as root, "
+std::string sandbox_unavailable(const SandboxUnavailable& error) {
+    const std::string failed =
+        "purrvale-check: cannot make a sandbox (" + std::string(error.what()) + ")";
+    if (!error.refused()) {
+        // Not a setting of the system's: the cause is named, and turning the sandbox off would
+        // not mend it.
+        return failed + ".";
+    }
+    return failed +
+           ". It needs Linux with unprivileged user namespaces allowed: as root, "
            "sysctl -w kernel.unprivileged_userns_clone=1 on Debian, "
            "sysctl -w kernel.apparmor_restrict_unprivileged_userns=0 on Ubuntu 24.04 and later, "
            "and sysctl -w user.max_user_namespaces=10000 where that is 0. "
-           "Or give --sandbox none to run the programs with your own rights.";
+           "Or give --sandbox none to run the programs with your own rights, only for programs "
+           "you trust.";
 }
 
 std::chrono::milliseconds own_processor_time() {

@@ -8,8 +8,9 @@
 
 namespace purrvale::check {
 
-// One line: why there is no sandbox, how to allow one, and how to go without.
-std::string sandbox_unavailable(const std::string& why);
+// One line: why there is no sandbox; where the system refuses one, how to allow one, and how to
+// go without.
+std::string sandbox_unavailable(const SandboxUnavailable& error);
 
 // Processor time this process used itself, not counting the programs it ran.
 std::chrono::milliseconds own_processor_time();

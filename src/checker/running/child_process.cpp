@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -24,15 +22,6 @@ constexpr std::size_t read_chunk = std::size_t{64} * 1024;
 // Waits while only the program's end is awaited: short, so that an end is noticed at once.
 constexpr milliseconds exit_poll_interval{1};
 constexpr milliseconds longest_poll{10};
-
-// Programs are started one at a time, their pipes made under the same lock. A program being
-// started holds a copy of every descriptor the checker has open until it execs; started
-// together, one would hold the other's output pipe open, and that program's output would not
-// end when it does.
-std::mutex& spawn_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 std::string error_text(int error) {
     return std::strerror(error);  // NOLINT(concurrency-mt-unsafe): only on failure, text copied
@@ -97,6 +86,11 @@ int milliseconds_until(Clock::time_point deadline) {
 
 }  // namespace
 
+std::recursive_mutex& spawn_mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     if (this != &other) {
         close();
@@ -119,12 +113,13 @@ void Descriptor::close() {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, ProgramHost& host,
-                           std::size_t output_cap, Streams streams)
+                           std::size_t output_cap, Streams streams, OutputKeep keep)
     : host_(host),
       output_cap_(output_cap),
+      keep_(keep),
       on_terminal_(streams == Streams::terminal),
       read_buffer_(read_chunk) {
-    const std::lock_guard<std::mutex> lock(spawn_mutex());
+    const std::lock_guard<std::recursive_mutex> lock(spawn_mutex());
     Pipe errors = make_pipe();
     if (on_terminal_) {
         Terminal terminal = make_terminal();
@@ -135,6 +130,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, ProgramHost& ho
     } else {
         Pipe input = make_pipe();
         Pipe output = make_pipe();
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
+        input_reader_ = Descriptor(fcntl(input.read_end.get(), F_DUPFD_CLOEXEC, 0));
+        if (!input_reader_.is_open()) {
+            throw StartError("cannot make a pipe: " + error_text(errno));
+        }
         host_.start(argv, {input.read_end.get(), output.write_end.get(), errors.write_end.get()});
         input_ = std::move(input.write_end);
         output_ = std::move(output.read_end);
@@ -167,42 +167,9 @@ void ChildProcess::end_input() {
     }
 }
 
-// A program that closes its input must not end the checker: SIGPIPE is held back in this
-// thread while writing, and one that a write raised is taken back before it is let through.
-class BrokenPipeGuard {
-public:
-    BrokenPipeGuard() {
-        sigemptyset(&pipe_signal_);
-        sigaddset(&pipe_signal_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal_, &previous_mask_);
-        sigset_t pending;
-        sigpending(&pending);
-        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    }
-    BrokenPipeGuard(const BrokenPipeGuard&) = delete;
-    BrokenPipeGuard& operator=(const BrokenPipeGuard&) = delete;
-    BrokenPipeGuard(BrokenPipeGuard&&) = delete;
-    BrokenPipeGuard& operator=(BrokenPipeGuard&&) = delete;
-    ~BrokenPipeGuard() {
-        if (raised_ && !was_pending_) {
-            const timespec at_once{};
-            while (sigtimedwait(&pipe_signal_, nullptr, &at_once) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
-    }
-
-    void raised() { raised_ = true; }
-
-private:
-    sigset_t pipe_signal_{};
-    sigset_t previous_mask_{};
-    bool was_pending_ = false;
-    bool raised_ = false;
-};
-
+// The checker holds a reading end of a pipe's own, so a write never meets a pipe without
+// readers; on a terminal whose program has gone it fails, and the rest cannot be typed.
 void ChildProcess::write_input() {
-    BrokenPipeGuard guard;
     while (!pending_input_.empty()) {
         const ssize_t count = write(input_.get(), pending_input_.data(), pending_input_.size());
         if (count > 0) {
@@ -216,10 +183,7 @@ void ChildProcess::write_input() {
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             return;
         }
-        if (count < 0 && errno == EPIPE) {
-            guard.raised();
-        }
-        input_refused_ = true;  // the program has closed its input: the rest cannot be typed
+        input_refused_ = true;
         pending_input_.clear();
         input_.close();
         return;
@@ -229,13 +193,31 @@ void ChildProcess::write_input() {
     }
 }
 
-void ChildProcess::read_output(Descriptor& descriptor, std::string& text) {
+void ChildProcess::keep(const char* bytes, std::size_t count, bool errors) {
+    std::string& text = errors ? err_ : out_;
+    const std::size_t kept = errors ? keep_.errors : keep_.output;
+    const std::size_t room = kept - std::min(kept, text.size());
+    text.append(bytes, std::min(count, room));
+    (errors ? err_written_ : out_written_) += count;
+    if (errors && count > room && keep_.error_end > 0) {
+        err_end_.append(bytes, count);
+        if (err_end_.size() > keep_.error_end) {
+            err_end_.erase(0, err_end_.size() - keep_.error_end);
+        }
+    }
+}
+
+void ChildProcess::read_output(Descriptor& descriptor, bool errors) {
     for (;;) {
         const ssize_t count = read(descriptor.get(), read_buffer_.data(), read_buffer_.size());
         if (count > 0) {
-            text.append(read_buffer_.data(), static_cast<std::size_t>(count));
-            last_output_ = Clock::now();
-            if (out_.size() + err_.size() > output_cap_) {
+            // Exactly the cap and a byte is taken, so that what is kept of a program that
+            // floods does not depend on how its writes were cut into reads.
+            const std::size_t written = out_written_ + err_written_;
+            const std::size_t room = output_cap_ + 1 - std::min(output_cap_ + 1, written);
+            const auto taken = std::min(static_cast<std::size_t>(count), room);
+            keep(read_buffer_.data(), taken, errors);
+            if (out_written_ + err_written_ > output_cap_) {
                 capped_ = true;
                 return;
             }
@@ -292,9 +274,9 @@ bool ChildProcess::exchange(Clock::time_point deadline, const std::function<bool
             } else if (ready[i].fd == input_.get()) {
                 write_input();
             } else if (ready[i].fd == output_.get()) {
-                read_output(output_, out_);
+                read_output(output_, false);
             } else if (ready[i].fd == errors_.get()) {
-                read_output(errors_, err_);
+                read_output(errors_, true);
             }
         }
     }
@@ -306,9 +288,9 @@ bool ChildProcess::ran_since_typed(const Activity& now) {
 }
 
 void ChildProcess::collect() {
-    for (auto [from, text] : {std::pair{&output_, &out_}, std::pair{&errors_, &err_}}) {
+    for (auto [from, errors] : {std::pair{&output_, false}, std::pair{&errors_, true}}) {
         if (from->is_open() && !capped_) {
-            read_output(*from, *text);
+            read_output(*from, errors);
         }
     }
 }
@@ -325,14 +307,22 @@ bool ChildProcess::input_written() const {
     return pending_input_.empty();
 }
 
-bool ChildProcess::input_taken() {
-    if (!input_written() || on_terminal_) {
-        return input_written();  // a terminal does not tell what is still unread
-    }
+std::size_t ChildProcess::input_unread() const {
     int unread = 0;
     // Where the system cannot tell what is still in the pipe, the input counts as taken.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
-    return !input_.is_open() || ioctl(input_.get(), FIONREAD, &unread) != 0 || unread == 0;
+    if (!input_reader_.is_open() || ioctl(input_reader_.get(), FIONREAD, &unread) != 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::max(unread, 0));
+}
+
+bool ChildProcess::input_taken() const {
+    return input_written() && input_unread() == 0;
+}
+
+std::size_t ChildProcess::input_bytes_taken() const {
+    return input_sent_ - std::min(input_sent_, input_unread());
 }
 
 bool ChildProcess::output_capped() const {
@@ -344,12 +334,6 @@ void ChildProcess::stop() {
         stopped_ = true;
         host_.stop(end_);
     }
-}
-
-bool ChildProcess::stop_lingering() {
-    const bool lingering = !outputs_closed();
-    stop();
-    return lingering;
 }
 
 }  // namespace purrvale::check

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,16 @@ private:
     int fd_ = -1;
 };
 
+// How much of what a program writes the checker keeps as it reads it. All of it is counted, up
+// to the cap, but only this much is kept, so that many runs side by side never make a large
+// checker: of standard output its start; of standard error its start and its end, which tells
+// how it ended.
+struct OutputKeep {
+    std::size_t output = SIZE_MAX;
+    std::size_t errors = SIZE_MAX;
+    std::size_t error_end = 0;  // kept of the end, once more was written than `errors`
+};
+
 // Where the program's standard input and output go: pipes, or a terminal of its own, which
 // hands it a line at a time, with echo and output processing off so that its bytes are as on
 // a pipe. Standard error is a pipe either way.
@@ -45,7 +57,7 @@ enum class Streams { pipes, terminal };
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& argv, ProgramHost& host, std::size_t output_cap,
-                 Streams streams = Streams::pipes);
+                 Streams streams = Streams::pipes, OutputKeep keep = {});
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ChildProcess(ChildProcess&&) = delete;
@@ -66,21 +78,29 @@ public:
 
     bool ended();                 // the program itself has ended (what it started may live on)
     bool outputs_closed() const;  // nothing can arrive on standard output or error any more
-    bool input_written() const;   // everything typed is in the pipe, or the program closed it
-    bool input_taken();           // ... and the program has read all of it
-    bool output_capped() const;   // more than the cap arrived, and reading stopped
-    bool input_refused() const { return input_refused_; }  // it closed its input early
-    std::size_t input_bytes_taken() const { return input_sent_; }
+    bool input_written() const;   // everything typed is in the pipe, or can no longer be
+    // ... and the program has read all of it. On a pipe the checker keeps a reading end of its
+    // own, which tells what is still unread after the input is closed; a terminal does not tell.
+    bool input_taken() const;
+    bool output_capped() const;  // more than the cap arrived, and reading stopped
+    // Typed input that could not be written: the program ended, or its terminal closed, first.
+    bool input_left_untyped() const { return !pending_input_.empty() || input_refused_; }
+    // The bytes of input the program has read: on a terminal, those typed.
+    std::size_t input_bytes_taken() const;
 
     // Stops the program and everything it started, and reaps it.
     void stop();
-    // Stops what is left of an ended program; returns whether something it started still held
-    // its output open.
-    bool stop_lingering();
+    // Whether the host sees the run's processes, so that their end is known from them.
+    bool sees_processes() const { return host_.sees_processes(); }
+    // Once the program has ended: the command of a process of its run still there, if any.
+    std::optional<std::string> left_running() { return host_.left_running(!outputs_closed()); }
 
-    const std::string& out() const { return out_; }
-    Clock::time_point last_output() const { return last_output_; }  // or the start
+    const std::string& out() const { return out_; }  // as much as is kept
     const std::string& err() const { return err_; }
+    std::size_t out_left_out() const { return out_written_ - out_.size(); }
+    std::size_t err_left_out() const { return err_written_ - err_.size(); }
+    // The end of standard error, where more was written than is kept of its start.
+    const std::string& err_end() const { return err_end_; }
     const ProcessEnd& end() const { return end_; }
     LimitsPassed limits_passed() const { return host_.limits_passed(); }
     Activity activity() { return host_.activity(); }
@@ -92,12 +112,16 @@ public:
 
 private:
     void write_input();
-    void read_output(Descriptor& descriptor, std::string& text);
+    void read_output(Descriptor& descriptor, bool errors);
+    void keep(const char* bytes, std::size_t count, bool errors);
+    std::size_t input_unread() const;
     bool has_ended() const { return end_.exit_status || end_.signal; }
 
     ProgramHost& host_;
     std::size_t output_cap_;
+    OutputKeep keep_;
     Descriptor input_;
+    Descriptor input_reader_;  // the checker's own reading end of the input pipe, never read
     Descriptor output_;
     Descriptor errors_;
     std::string pending_input_;
@@ -112,7 +136,9 @@ private:
     std::vector<char> read_buffer_;  // made once, so that no read clears a buffer first
     std::string out_;
     std::string err_;
-    Clock::time_point last_output_ = Clock::now();
+    std::string err_end_;
+    std::size_t out_written_ = 0;
+    std::size_t err_written_ = 0;
     ProcessEnd end_;
 };
 

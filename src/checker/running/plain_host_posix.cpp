@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/running/process_left.hpp"
 #include "checker/running/program_host.hpp"
 #include "checker/running/program_locale.hpp"
 
@@ -31,7 +32,7 @@ char** environment() {
 #if defined(__APPLE__)
     return *_NSGetEnviron();
 #else
-    return environ;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the system's
+    return environ;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the system's
 #endif
 }
 
@@ -129,6 +130,8 @@ public:
         }
         groups_.add(pid_);
         ended_ = false;
+        streams_ = {identity_of(streams.output), identity_of(streams.errors)};
+        group_ = pid_;
 #if defined(__linux__) && defined(SYS_pidfd_open)
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
         notifier_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
@@ -182,6 +185,27 @@ public:
         return {};  // elsewhere the clock judges
     }
 
+    bool sees_processes() const override {
+#if defined(__linux__)
+        return true;
+#else
+        return false;  // elsewhere the clock judges
+#endif
+    }
+
+    // The processes of the program's group, and any other that holds its output open: a
+    // program that left its group, and closed what it was given, is out of the run.
+    std::optional<std::string> left_running(bool outputs_open) override {
+#if defined(__linux__)
+        if (group_ > 0) {
+            return process_left(group_, outputs_open ? streams_ : std::vector<FileIdentity>{});
+        }
+#else
+        static_cast<void>(outputs_open);
+#endif
+        return std::nullopt;
+    }
+
     LimitsPassed limits_passed() const override {
         return {};
     }
@@ -193,6 +217,8 @@ private:
     pid_t pid_ = -1;
     int notifier_ = -1;
     bool ended_ = false;
+    std::vector<FileIdentity> streams_;  // the program's output and standard error
+    pid_t group_ = -1;                   // the last program's group, once it is stopped too
 };
 
 }  // namespace

@@ -101,6 +101,28 @@ struct TimedCall {
 constexpr std::array read_calls{
     SYS_read, SYS_readv, SYS_pread64, SYS_preadv, SYS_preadv2, SYS_recvfrom, SYS_recvmsg,
 };
+// Calls whose wait has a time limit where a pointer argument is not null: a futex that waits (a
+// thread library's timed wait on a condition, as the JVM's timers are), waiting for signals, and
+// the newest epoll wait.
+#if !defined(SYS_futex_waitv)
+#define SYS_futex_waitv 449
+#endif
+#if !defined(SYS_epoll_pwait2)
+#define SYS_epoll_pwait2 441
+#endif
+struct PointerLimit {
+    long number;
+    int argument;
+};
+constexpr std::array pointer_limits{
+    PointerLimit{SYS_futex, 3},
+    PointerLimit{SYS_futex_waitv, 3},
+    PointerLimit{SYS_rt_sigtimedwait, 2},
+    PointerLimit{SYS_epoll_pwait2, 3},
+};
+// The futex operations that wait; the others (wake, requeue) return at once.
+constexpr unsigned long futex_command_mask = 0x7f;
+constexpr std::array<unsigned long, 5> futex_waits{0, 6, 9, 11, 13};
 constexpr std::array descriptor_waits {
 #if defined(SYS_poll)
     TimedCall{SYS_poll, 2, true},
@@ -145,7 +167,26 @@ Wait wait_of(const char* syscall_text) {
             (none ? wait.reading : wait.timed) = true;
         }
     }
+    const bool waiting_futex =
+        number != SYS_futex || holds(futex_waits, arguments[1] & futex_command_mask);
+    for (const PointerLimit& call : pointer_limits) {
+        if (call.number == number && waiting_futex &&
+            arguments.at(static_cast<std::size_t>(call.argument)) != 0) {
+            wait.timed = true;
+        }
+    }
     return wait;
+}
+
+// Whether a thread listed a moment ago is still there, and not ended: its state is neither
+// zombie nor dead.
+bool thread_still_there(int tasks, const char* thread) {
+    std::array<char, path_size> path{};
+    std::array<char, 1024> text{};
+    StatFields fields;
+    return joined(path, thread, "/stat") && read_text(tasks, path.data(), text) &&
+           parse_stat(text.data(), fields) && fields.state != 'Z' && fields.state != 'X' &&
+           fields.state != 'x';
 }
 
 }  // namespace
@@ -205,7 +246,11 @@ void add_process_activity(int proc, const char* pid, Activity& activity) {
         std::array<char, 256> call{};
         if (!joined(thread_path, thread, "/syscall") ||
             !read_text(tasks, thread_path.data(), call)) {
-            activity.known = false;
+            // A thread that ended since it was listed tells nothing: only one that is still
+            // there, and hidden, leaves the activity unknown.
+            if (thread_still_there(tasks, thread)) {
+                activity.known = false;
+            }
             return;
         }
         if (std::strncmp(call.data(), "running", 7) == 0 || call[0] == '-') {
@@ -218,6 +263,48 @@ void add_process_activity(int proc, const char* pid, Activity& activity) {
         activity.timed = activity.timed || wait.timed;
     });
     close(tasks);
+}
+
+void process_command(int proc, const char* pid, std::array<char, command_size>& command) {
+    command.fill('\0');
+    std::array<char, path_size> path{};
+    if (joined(path, pid, "/cmdline") && read_text(proc, path.data(), command) &&
+        command[0] != '\0') {
+        return;  // the first word ends at its NUL
+    }
+    std::array<char, 1024> text{};
+    if (!joined(path, pid, "/stat") || !read_text(proc, path.data(), text)) {
+        command.fill('\0');
+        return;
+    }
+    // The name stands in parentheses, and may itself hold them.
+    const char* open = std::strchr(text.data(), '(');
+    const char* close = std::strrchr(text.data(), ')');
+    if (open == nullptr || close == nullptr || close <= open) {
+        return;
+    }
+    const auto length = std::min(static_cast<std::size_t>(close - open - 1), command.size() - 1);
+    std::memcpy(command.data(), open + 1, length);
+    command.at(length) = '\0';
+}
+
+unsigned processes_besides_first(int proc, std::array<char, command_size>& command) {
+    unsigned count = 0;
+    command.fill('\0');
+    each_entry(proc, [&](const char* name) {
+        if (!is_process_number(name) || std::strcmp(name, "1") == 0) {
+            return;
+        }
+        std::array<char, command_size> found{};
+        process_command(proc, name, found);
+        if (found[0] == '\0') {
+            return;  // gone since it was listed
+        }
+        if (count++ == 0) {
+            command = found;
+        }
+    });
+    return count;
 }
 
 microseconds reaped_children_time(int proc, const char* pid) {

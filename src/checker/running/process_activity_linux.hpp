@@ -4,7 +4,9 @@
 // keeper, forked from a checker with several threads, may use it. Linux only.
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 
 #include "checker/running/program_host.hpp"
 
@@ -17,6 +19,18 @@ void add_process_activity(int proc, const char* pid, Activity& activity);
 
 // The processor time of the children that process `pid` has reaped.
 std::chrono::microseconds reaped_children_time(int proc, const char* pid);
+
+// The longest command kept of a process left running.
+constexpr std::size_t command_size = 64;
+
+// How many processes of a PID namespace there are besides its first, the keeper, and the
+// command of one of them (its first word, else its name), read from the namespace's /proc
+// `proc`. Nothing is allocated.
+unsigned processes_besides_first(int proc, std::array<char, command_size>& command);
+
+// The command of process `pid` (its first word, else its name), relative to /proc `proc`;
+// empty where it has gone.
+void process_command(int proc, const char* pid, std::array<char, command_size>& command);
 
 // What process `root` and all it started, and has not let go of, are doing. Allocates: for
 // programs started straight from the checker.

@@ -21,11 +21,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// No sandbox can be made here: the system has none, or does not let this user make one.
+// No sandbox can be made here: the system has none, or does not let this user make one
+// (`refused`), or making one failed for another reason, which the text names.
 class SandboxUnavailable : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SandboxUnavailable(const std::string& why, bool refused = false)
+        : std::runtime_error(why), refused_(refused) {}
+    // The system has no namespaces, or does not let this user make them.
+    bool refused() const { return refused_; }
+
+private:
+    bool refused_;
 };
+
+// Programs and the sandbox's relays are started one at a time: a process being started holds a
+// copy of every descriptor the checker has open until it execs or closes them, so that started
+// together, one would hold the pipes another is given.
+// Recursive: a sandbox made anew while a program is started takes it again.
+std::recursive_mutex& spawn_mutex();
 
 // How a run ended.
 struct ProcessEnd {
@@ -114,6 +127,13 @@ public:
     virtual LimitsPassed limits_passed() const = 0;
     // What the run's processes are doing now; not known where the host cannot see them.
     virtual Activity activity() = 0;
+    // Whether the host sees every process of a run, so that its end, and what it left running,
+    // are told by the processes and not by the clock.
+    virtual bool sees_processes() const = 0;
+    // Once the program's own process has ended: the command of a process of the run that is
+    // still there, if any; where the host sees no processes, none. `outputs_open`: something
+    // still holds the program's output or standard error open.
+    virtual std::optional<std::string> left_running(bool outputs_open) = 0;
 };
 
 // The process groups of the programs running now without a sandbox, so that an interrupted

@@ -1,3 +1,20 @@
+// Every wait on a run. Theory of operation: the checker never asks how long a run took, only
+// what its processes are doing, as the host shows them (Activity): how much processor time
+// they have used, whether one runs or waits for the processor, whether they sleep on a clock or
+// with nothing to wake them, and how often their threads were given the processor. Between two
+// looks at it, a run that was given the processor did something, however slowly the machine
+// let it; one that was not, and sleeps, is idle. So:
+// - Work is counted in processor time, never in seconds: a start-up counts towards `starting`
+//   until the program has read its input (or first waits with some of it unread), and only
+//   then does its work count towards `processor`, the timeout.
+// - A run asleep with nothing to wake it is confirmed by a second look that finds nothing run
+//   in between; `asleep` is how long it is watched so, not a limit on its work.
+// - A run that sleeps on a clock is idle. Once it has read its input and written all the shop
+//   writes, its work is done: then it may be idle for `sleeping` in all, however often it
+//   wakes. Idle time, and only that, counts towards the far `idle` bound.
+// - Ten times the idle bound ends any wait, for a run the system never lets run.
+// Where the processes cannot be seen, the clock alone decides (`unseen`). The looks start
+// often and grow rarer: each is a poll interval, and changes no verdict.
 #include "checker/running/run_wait.hpp"
 
 #include <algorithm>
@@ -6,97 +23,169 @@
 namespace purrvale::check {
 namespace {
 
-using std::chrono::milliseconds;
-
-// Looks at the processes start often, for the many short waits, and grow rarer, so that a long
-// wait costs little.
 constexpr milliseconds first_look{1};
 constexpr milliseconds rarest_look{16};
+constexpr int far_multiple = 10;
+
+// What is known of a run from the looks so far.
+class Watch {
+public:
+    explicit Watch(const WaitRules& rules) : rules_(rules) {}
+
+    // Takes a look; returns how the wait ends, where it must.
+    std::optional<WaitOutcome> look(ChildProcess& child, Clock::time_point now) {
+        const Activity activity = child.activity();
+        // Idle: nothing busy now, and nothing run since the look before.
+        const bool idle = activity.known && !activity.busy && activity.runs == last_.runs &&
+                          activity.processor == last_.processor;
+        if (idle) {
+            idle_ += now - last_look_;
+            if (input_taken_ && rules_.work_done && rules_.work_done()) {
+                idle_after_work_ += now - last_look_;
+            }
+        }
+        last_look_ = now;
+        last_ = activity;
+        if (idle_ >= rules_.idle) {
+            return WaitOutcome{WaitEnd::idle};
+        }
+        if (!activity.known) {
+            if (now - start_ >= rules_.unseen) {
+                return WaitOutcome{WaitEnd::unseen};
+            }
+            return std::nullopt;
+        }
+        if (const auto waiting = waits_for_input(child, activity)) {
+            return waiting;
+        }
+        // Asleep, or sleeping on a clock, since the look before, with nothing run or written.
+        const std::size_t written =
+            child.out().size() + child.err().size() + child.out_left_out() + child.err_left_out();
+        const bool still = idle && written == written_;
+        written_ = written;
+        const bool asleep = still && activity.asleep() && was_asleep_;
+        if (!asleep) {
+            asleep_since_ = now;
+        }
+        was_asleep_ = activity.asleep();
+        count(activity, asleep);
+        if (!counting_) {
+            if (activity.processor - counted_from_ >= rules_.starting) {
+                return WaitOutcome{WaitEnd::slow_start};
+            }
+            return std::nullopt;
+        }
+        return over_a_limit(activity, now);
+    }
+
+private:
+    // Its processor time counts towards the timeout once it has read all its input, or once it
+    // waits with nothing to wake it and input still unread; before, towards its start.
+    void count(const Activity& activity, bool asleep) {
+        const bool taken = rules_.input_taken ? rules_.input_taken() : true;
+        if (!started_) {
+            started_ = true;
+            counted_from_ = activity.processor;
+        }
+        if (!counting_ && (taken || asleep)) {
+            counting_ = true;
+            input_taken_ = taken && static_cast<bool>(rules_.input_taken);
+            counted_from_ = activity.processor;
+        } else if (counting_ && !input_taken_ && rules_.input_taken && taken) {
+            input_taken_ = true;  // it read on after a wait: its work counts from here
+            counted_from_ = activity.processor;
+        }
+    }
+
+    // The processes are looked at one after another, so a process started meanwhile may be
+    // missed: a wait counts once a second look finds nothing run in between.
+    std::optional<WaitOutcome> waits_for_input(ChildProcess& child, const Activity& activity) {
+        const bool waits = rules_.until_waits_for_input && child.ran_since_typed(activity) &&
+                           activity.waits_for_input();
+        const bool confirmed = waits && seemed_waiting_ && activity.runs == waiting_runs_;
+        seemed_waiting_ = waits;
+        waiting_runs_ = activity.runs;
+        if (confirmed) {
+            return WaitOutcome{WaitEnd::waits_for_input};
+        }
+        return std::nullopt;
+    }
+
+    // The limits that hold once its processor time counts; the quick ones where runs before it,
+    // having taken all their input, hung as it does now.
+    std::optional<WaitOutcome> over_a_limit(const Activity& activity, Clock::time_point now) {
+        const auto limit = [&](WaitEnd end, milliseconds whole) {
+            const bool quick = input_taken_ && rules_.hung_before && whole > rules_.quick &&
+                               rules_.hung_before(end);
+            return std::pair{quick ? rules_.quick : whole, quick};
+        };
+        if (const auto [most, quick] = limit(WaitEnd::loops, rules_.processor);
+            activity.processor - counted_from_ >= most) {
+            return WaitOutcome{WaitEnd::loops, quick};
+        }
+        if (const auto [most, quick] = limit(WaitEnd::asleep, rules_.asleep);
+            was_asleep_ && now - asleep_since_ >= most) {
+            return WaitOutcome{WaitEnd::asleep, quick};
+        }
+        // Idle once its work is done, however often it wakes to write a little: a sleep on a
+        // clock, or a drip of output, is a hang then. Before, a program that thinks between its
+        // prompts only sleeps on its way.
+        if (input_taken_ && rules_.sleeping) {
+            if (const auto [most, quick] = limit(WaitEnd::sleeps, *rules_.sleeping);
+                idle_after_work_ >= most) {
+                return WaitOutcome{WaitEnd::sleeps, quick};
+            }
+        }
+        return std::nullopt;
+    }
+
+public:
+    bool seemed_waiting() const { return seemed_waiting_; }
+
+private:
+    const WaitRules& rules_;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point last_look_ = start_;
+    Clock::duration idle_{0};
+    Activity last_{};
+    bool started_ = false;
+    bool counting_ = false;     // its processor time counts towards `processor`
+    bool input_taken_ = false;  // ... since it read all its input
+    std::chrono::microseconds counted_from_{0};
+    bool was_asleep_ = false;
+    Clock::time_point asleep_since_ = start_;
+    Clock::duration idle_after_work_{0};
+    std::size_t written_ = 0;
+    bool seemed_waiting_ = false;
+    std::uint64_t waiting_runs_ = 0;
+};
 
 }  // namespace
 
-WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
-                     const std::function<bool()>& done) {
-    const Clock::time_point start = Clock::now();
-    // The clock's limit counts only the time the run was seen idle, with nothing running or
-    // waiting for the processor and nothing run since the look before, so that however busy
-    // the machine, a run that works is never cut short; a bound far above it ends even a run
-    // that the system never lets run.
-    constexpr int furthest_multiple = 10;
-    const Clock::time_point wall_end = start + rules.wall * furthest_multiple;
-    Clock::duration idle{0};
-    Clock::time_point last_look = start;
-    Activity last{};
+WaitOutcome wait_for_run(ChildProcess& child, const WaitRules& rules,
+                         const std::function<bool()>& done) {
+    Watch watch(rules);
+    const Clock::time_point far_end = Clock::now() + rules.idle * far_multiple;
     milliseconds between = first_look;
-    bool counting = false;
-    std::chrono::microseconds counted_from{0};
-    bool was_asleep = false;
-    Clock::time_point asleep_since;
-    std::chrono::microseconds asleep_processor{0};
-    std::size_t written = child.out().size() + child.err().size();
-    bool seemed_waiting = false;
-    std::uint64_t waiting_runs = 0;
-    std::uint64_t asleep_runs = 0;
     for (;;) {
-        if (child.exchange(std::min(Clock::now() + between, wall_end), done)) {
-            return WaitEnd::done;
+        if (child.exchange(std::min(Clock::now() + between, far_end), done)) {
+            return {};
         }
         const Clock::time_point now = Clock::now();
-        if (now >= wall_end) {
-            return WaitEnd::too_long;
+        if (now >= far_end) {
+            return WaitOutcome{WaitEnd::far};
         }
         between = std::min(between * 2, rarest_look);
-        const Activity activity = child.activity();
-        // Idle: nothing busy now, and nothing run since the last look.
-        if (activity.known && !activity.busy && activity.runs == last.runs &&
-            activity.processor == last.processor) {
-            idle += now - last_look;
-            if (idle >= rules.wall) {
-                return WaitEnd::too_long;
+        if (const std::optional<WaitOutcome> outcome = watch.look(child, now)) {
+            if (outcome->end == WaitEnd::waits_for_input) {
+                // All it wrote before it began to wait has been written: take it.
+                child.collect();
+                return done() ? WaitOutcome{} : *outcome;
             }
+            return *outcome;
         }
-        last_look = now;
-        last = activity;
-        if (!activity.known) {
-            if (now - start >= rules.unseen) {
-                return WaitEnd::too_long;
-            }
-            continue;
-        }
-        // The processes are looked at one after another, so a process started meanwhile may be
-        // missed: a wait counts once a second look finds nothing run in between.
-        const bool waits = rules.until_waits_for_input && child.ran_since_typed(activity) &&
-                           activity.waits_for_input();
-        if (waits && seemed_waiting && activity.runs == waiting_runs) {
-            // All it wrote before it began to wait has been written: take it.
-            child.collect();
-            return done() ? WaitEnd::done : WaitEnd::waits_for_input;
-        }
-        seemed_waiting = waits;
-        waiting_runs = activity.runs;
-        if (waits) {
-            between = first_look;
-        }
-        if (!counting && (!rules.counting || rules.counting())) {
-            counting = true;
-            counted_from = activity.processor;
-        }
-        if (counting && activity.processor - counted_from >= rules.processor) {
-            return WaitEnd::loops;
-        }
-        const std::size_t now_written = child.out().size() + child.err().size();
-        const bool still_asleep = activity.asleep() && was_asleep &&
-                                  activity.processor == asleep_processor &&
-                                  activity.runs == asleep_runs && now_written == written;
-        if (!still_asleep) {
-            asleep_since = now;
-            asleep_processor = activity.processor;
-            asleep_runs = activity.runs;
-        }
-        was_asleep = activity.asleep();
-        written = now_written;
-        if (was_asleep && now - asleep_since >= rules.asleep) {
-            return WaitEnd::asleep;
+        if (watch.seemed_waiting()) {
+            between = first_look;  // a look soon after confirms it
         }
     }
 }

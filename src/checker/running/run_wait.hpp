@@ -2,37 +2,62 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "checker/running/child_process.hpp"
 
 namespace purrvale::check {
 
-// Why a wait on a run ended. Only `too_long` rests on the clock, and only far beyond what a
+// Why a wait on a run ended. Only `idle` and `far` rest on the clock, and only far beyond what a
 // right program takes: on a busy machine a program waits for the processor, which is neither
-// looping nor sleeping.
+// looping nor sleeping, and a program at work is never stopped below the far bound.
 enum class WaitEnd {
     done,             // what was waited for happened
     waits_for_input,  // it waits for input, where that ends the wait
-    loops,            // it used the processor time allowed
-    asleep,           // nothing but input or a signal could wake it, for as long as allowed
-    too_long,         // it was idle (sleeping on a clock, say) for as long as the clock's
-                      // limit, far above the others; or, where the run's processes cannot be
-                      // seen, the timeout passed
+    loops,            // it used the processor time allowed once it had taken its input
+    asleep,           // nothing but input or a signal could wake it, as long as a look allows
+    sleeps,           // idle after its input and its output, sleeping on a clock, as allowed
+    slow_start,       // it used the processor time allowed for starting, and took no input
+    idle,             // it was seen idle (sleeping on a clock, say) for as long as the idle bound
+    far,              // the far bound passed, whatever it did
+    unseen,           // its processes cannot be seen, and the time allowed passed
 };
 
+using std::chrono::milliseconds;
+
 struct WaitRules {
-    std::chrono::milliseconds processor{2000};  // the processor time it may use
-    std::chrono::milliseconds asleep{2000};     // how long it may sleep with nothing to wake it
-    std::chrono::milliseconds wall{30000};      // the longest a run may be seen idle
-    std::chrono::milliseconds unseen{2000};     // the wait where its processes cannot be seen
-    bool until_waits_for_input = false;         // a run that waits for input ends the wait
-    // Processor time counts from the first look at which this holds; null: from the start.
-    std::function<bool()> counting;
+    // Processor time it may use while it starts, before it has taken its input, and after.
+    milliseconds starting{60000};
+    milliseconds processor{2000};
+    // How long it is looked at, asleep with nothing to wake it, before that counts: the state is
+    // the evidence, and this only how long it is confirmed.
+    milliseconds asleep{2000};
+    // Once it has read its input and written all the shop writes (`work_done`): how long it may
+    // be idle in all, sleeping on a clock or writing a little now and then; none: only the idle
+    // bound holds.
+    std::optional<milliseconds> sleeping;
+    std::function<bool()> work_done;
+    milliseconds idle{30000};   // the longest it may be seen idle; the far bound is 10 times it
+    milliseconds unseen{2000};  // the wait where its processes cannot be seen
+    bool until_waits_for_input = false;  // a run that waits for input ends the wait
+    // Whether the program has read all its input. Processor time counts towards `processor`
+    // from the first look at which this holds, or at which it waits with input still unread;
+    // before, towards `starting`. Null: towards `processor` from the start.
+    std::function<bool()> input_taken;
+    // Once it has read all its input: whether runs before it hung as it now does, so that it
+    // is stopped after `quick` where it would be after the whole limit.
+    std::function<bool(WaitEnd)> hung_before;
+    milliseconds quick{300};
+};
+
+struct WaitOutcome {
+    WaitEnd end = WaitEnd::done;
+    bool quick = false;  // stopped after `quick`, as runs before it had hung
 };
 
 // Exchanges input and output with the run until `done` holds (checked after every event) or
 // the run shows, by what its processes do, that it will not get there by itself.
-WaitEnd wait_for_run(ChildProcess& child, const WaitRules& rules,
-                     const std::function<bool()>& done);
+WaitOutcome wait_for_run(ChildProcess& child, const WaitRules& rules,
+                         const std::function<bool()>& done);
 
 }  // namespace purrvale::check

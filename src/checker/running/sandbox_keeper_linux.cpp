@@ -64,15 +64,23 @@ struct MountAttributes {
     std::uint64_t user_namespace = 0;
 };
 
-void send_reply(int socket, Reply kind, int value = 0, std::uint32_t limits = 0,
-                const char* step = "") {
+ReplyMessage reply_of(Reply kind, int value = 0, std::uint32_t limits = 0, const char* step = "") {
     ReplyMessage message;
     message.kind = kind;
     message.value = value;
     message.limits = limits;
     std::strncpy(message.step.data(), step, message.step.size() - 1);
+    return message;
+}
+
+void send_message(int socket, const ReplyMessage& message) {
     while (send(socket, &message, sizeof message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
     }
+}
+
+void send_reply(int socket, Reply kind, int value = 0, std::uint32_t limits = 0,
+                const char* step = "") {
+    send_message(socket, reply_of(kind, value, limits, step));
 }
 
 [[noreturn]] void unavailable(int socket, const char* step) {
@@ -450,18 +458,29 @@ public:
     }
 
 private:
+    // Reaps every process that has ended. Once the program's own has, what is still in the
+    // namespace was left running by it: the run has ended when the last of them has gone, and
+    // the checker is told which are left, so that no clock decides it.
     void reap() {
         signalfd_siginfo info{};
         while (read(children_, &info, sizeof info) > 0) {
         }
         int status = 0;
+        int main_status = 0;
+        bool main_now = false;
         pid_t reaped = 0;
         while ((reaped = waitpid(-1, &status, WNOHANG)) > 0) {
             if (reaped == main_ && !main_reaped_) {
                 main_reaped_ = true;
-                limits_ |= group_limits_passed();
-                send_reply(plan_.socket, Reply::ended, status, limits_);
+                main_now = true;
+                main_status = status;
             }
+        }
+        if (main_now) {
+            limits_ |= group_limits_passed();
+            ReplyMessage reply = reply_of(Reply::ended, main_status, limits_);
+            reply.left = processes_besides_first(proc_, reply.left_command);
+            send_message(plan_.socket, reply);
         }
     }
 

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -96,6 +98,8 @@ public:
         std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof descriptors);
         ended_ = false;
         end_ = ProcessEnd{};
+        left_ = 0;
+        left_command_.clear();
         failed_ = false;
         limits_ = 0;
         file_too_large_ = false;
@@ -190,6 +194,14 @@ public:
         return activity;
     }
 
+    bool sees_processes() const override { return true; }
+
+    std::optional<std::string> left_running(bool /*outputs_open*/) override {
+        return running_ && ended_ && !failed_ && left_ != 0
+                   ? std::optional<std::string>(left_command_)
+                   : std::nullopt;
+    }
+
     LimitsPassed limits_passed() const override {
         LimitsPassed passed;
         passed.memory_mib = (limits_ & memory_bit) != 0 ? plan_.memory_bytes >> 20U : 0;
@@ -233,9 +245,12 @@ private:
         socket_ = ends[0];
         plan_.socket = ends[1];
         const pid_t checker = getpid();
-        relay_ = fork();
-        if (relay_ == 0) {
-            relay(plan_, checker);
+        {
+            const std::lock_guard<std::recursive_mutex> lock(spawn_mutex());
+            relay_ = fork();
+            if (relay_ == 0) {
+                relay(plan_, checker);
+            }
         }
         ::close(plan_.socket);
         plan_.socket = -1;
@@ -249,12 +264,22 @@ private:
             const std::string error = reply.value == ENOSPC
                                           ? "no more user namespaces are allowed here"
                                           : error_text(reply.value);
-            const std::string why = reply.kind == Reply::unavailable
-                                        ? std::string(reply.step.data()) + ": " + error
-                                        : "its first process did not answer";
+            const bool answered = reply.kind == Reply::unavailable;
+            const std::string step = answered ? std::string(reply.step.data()) : std::string();
+            const std::string why =
+                answered ? step + ": " + error : "its first process did not answer";
             close_down(true);
-            throw SandboxUnavailable(why);
+            throw SandboxUnavailable(why, answered && namespaces_refused(step, reply.value));
         }
+    }
+
+    // Whether the system refused the namespaces themselves, which only its settings can allow;
+    // any other failure has a cause of its own, which the message names.
+    static bool namespaces_refused(const std::string& step, int error) {
+        const bool namespace_step =
+            step == "making a user namespace" || step == "mapping the user into the namespace";
+        return namespace_step &&
+               (error == EPERM || error == EACCES || error == ENOSPC || error == EINVAL);
     }
 
     // The run was lost with the sandbox: it is reported so, and the sandbox made anew.
@@ -356,6 +381,9 @@ private:
     void take(const ReplyMessage& reply) {
         limits_ |= reply.limits;
         if (reply.kind == Reply::ended && !ended_) {
+            left_ = reply.left;
+            left_command_.assign(reply.left_command.data(),
+                                 strnlen(reply.left_command.data(), reply.left_command.size()));
             if (WIFEXITED(reply.value)) {
                 end_.exit_status = WEXITSTATUS(reply.value);
             } else {
@@ -469,6 +497,8 @@ private:
     bool broken_ = false;
     bool file_too_large_ = false;
     std::uint32_t limits_ = 0;
+    std::uint32_t left_ = 0;  // processes of the run still there when its first one ended
+    std::string left_command_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/running/process_activity_linux.hpp"
 #include "checker/running/program_host.hpp"
 
 namespace purrvale::check::sandbox {
@@ -51,6 +52,10 @@ struct ReplyMessage {
     std::uint64_t runs = 0;
     std::uint64_t reading_runs = 0;
     std::array<char, 80> step{};  // what could not be done, for `unavailable`
+    // For `ended`: the processes of the run still there once its first one had gone and every
+    // process that had ended was reaped, and the command of one of them.
+    std::uint32_t left = 0;
+    std::array<char, command_size> left_command{};
 };
 
 // One step in making the sandbox's own root, each path already under the new root.

@@ -4,7 +4,7 @@
 namespace purrvale::check {
 
 std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& /*settings*/) {
-    throw SandboxUnavailable("this system has no namespaces to make a sandbox with");
+    throw SandboxUnavailable("this system has no namespaces to make a sandbox with", true);
 }
 
 bool limits_held_by_kernel(const SandboxSettings& /*settings*/) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,43 +14,62 @@
 
 namespace purrvale::check {
 
-// How a run that did not end by itself was seen to hang.
-enum class HangKind {
-    loops,     // it used its processor time after its input ended
-    asleep,    // it slept with nothing left to wake it
-    too_long,  // it was still there at the clock's limit
-    unseen,    // its processes could not be seen, and the timeout passed
-};
+// How a run that did not end by itself was seen to hang: how the wait on it ended.
+using HangKind = WaitEnd;
 
-// What the runs of one check of a program have shown: once a few of them have hung after
-// taking all their input, a later run that hangs the same way, asleep or looping, is stopped
-// after a moment, not after the whole timeout. A run that only waits for the processor never
-// looks like either. A right program never hangs, so never meets this.
+// What the runs of one check of a program have shown, run by run in the order of the plan:
+// once a few runs before a run have hung after taking all their input, that run, if it hangs
+// the same way, asleep, sleeping or looping, is stopped after a moment, not after the whole
+// timeout. Only runs before it in the plan count, so that a run's verdict does not depend on
+// which runs happened to end first. A run that only waits for the processor never looks like
+// any of these. A right program never hangs, so never meets this.
 class HangWatch {
 public:
     static constexpr unsigned hangs_to_know = 3;
     static constexpr std::chrono::milliseconds silence{300};
 
-    void hung(HangKind kind) { ++hangs_.at(static_cast<std::size_t>(kind)); }
-    bool known(HangKind kind) const {
-        return hangs_.at(static_cast<std::size_t>(kind)) >= hangs_to_know;
+    explicit HangWatch(std::size_t slots)
+        : hangs_(std::make_unique<std::atomic<int>[]>(slots)), slots_(slots) {}
+
+    // The run in `slot` hung as `kind` after taking all its input.
+    void hung(std::size_t slot, HangKind kind) {
+        if (slot < slots_) {
+            hangs_[slot] = static_cast<int>(kind) + 1;
+        }
+    }
+    // Whether enough runs before `slot` (all of them, past the last slot) hung as `kind`.
+    bool before(std::size_t slot, HangKind kind) const {
+        unsigned seen = 0;
+        for (std::size_t at = 0; at < std::min(slot, slots_) && seen < hangs_to_know; ++at) {
+            seen += hangs_[at] == static_cast<int>(kind) + 1 ? 1U : 0U;
+        }
+        return seen >= hangs_to_know;
     }
 
 private:
-    std::array<std::atomic<unsigned>, 4> hangs_{};
+    std::unique_ptr<std::atomic<int>[]> hangs_;
+    std::size_t slots_;
 };
 
 struct RunLimits {
-    // Processor time each run may use once its input has ended; where its processes cannot be
-    // seen, the time it may take.
+    // Processor time each run may use once it has read its input; where its processes cannot
+    // be seen, the time it may take.
     std::chrono::milliseconds timeout{2000};
+    // Processor time it may use before it reads its input: an interpreter's start, a version
+    // manager's shim, a virtual machine's compiler.
+    std::chrono::milliseconds start_limit{60000};
     std::size_t output_cap = std::size_t{1} << 20;
+    // What the shop writes for the run's input: once the program has written as much, having
+    // read its input, its work is done, and it may not sleep on. 0: not known.
+    std::size_t expected_size = 0;
+    OutputKeep keep;
     HangWatch* hangs = nullptr;  // shared by the runs of one check, where there is one
-    std::chrono::milliseconds least_wall{30000};
+    std::size_t slot = std::numeric_limits<std::size_t>::max();  // the run's place in the plan
+    std::chrono::milliseconds least_idle{30000};
 
-    // How long any wait on a run may take: far above what a right program needs on a busy
-    // machine, so that only a hang meets it.
-    std::chrono::milliseconds wall() const { return std::max(least_wall, timeout * 3); }
+    // How long a run may be seen idle before it reads its input (asleep on a clock): far above
+    // what a right program needs, so that only a hang meets it.
+    std::chrono::milliseconds idle() const { return std::max(least_idle, timeout * 3); }
 };
 
 // What one run of the program did.
@@ -62,8 +82,9 @@ struct RunReport {
     bool hung_like_before = false;  // ... or, once hangs were known, hung as they had for a moment
     bool stopped_reading = false;   // took no input for `timeout` before all of it was typed
     bool output_capped = false;     // wrote more than the cap, and was stopped
-    bool left_processes = false;    // something it started still held its output after it ended
-    bool input_refused = false;     // closed its input before all of it was typed
+    bool left_processes = false;    // a process it started was still there after it ended
+    std::string left_command{};     // ... its command, where known
+    bool input_refused = false;     // ended, or closed its terminal, before all was typed
     LimitsPassed limits{};          // the sandbox's limits it went past, and was stopped for
     std::size_t input_taken = 0;
     std::size_t input_size = 0;
@@ -71,6 +92,7 @@ struct RunReport {
     bool out_is_expected = false;  // `out` was the expected output, which stands for it
     std::size_t out_left_out = 0;  // bytes written past what `out` keeps
     std::size_t err_left_out = 0;
+    std::string err_end{};  // the end of standard error, where more was written than `err` keeps
 };
 
 // Runs the program once with `input` as its whole standard input, then closes it.
@@ -83,13 +105,13 @@ RunReport run_with_input(const std::vector<std::string>& argv, std::string_view 
 // that type line by line.
 void finish_run(ChildProcess& child, const RunLimits& limits, RunReport& report);
 
-// The wait for a run whose input has ended: its processor time counts from when it has taken
+// The wait for a run whose input has ended: its processor time counts from when it has read
 // all of its input, so that a slow start costs nothing; once runs before it hung, a run that
 // hangs as they did is stopped after a moment.
 WaitRules finishing_rules(ChildProcess& child, const RunLimits& limits);
 
-// The wait for a program to take a line, or to show what it does with it: generous, since the
-// first line waits for the program to start.
-WaitRules line_rules(const RunLimits& limits);
+// The wait for a program to take a line, or to show what it does with it: generous, and before
+// the program has read anything it may use its whole start limit.
+WaitRules line_rules(const RunLimits& limits, bool started_reading);
 
 }  // namespace purrvale::check

@@ -12,9 +12,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Where the run's processes cannot be seen: how long the screen may take to show what the shop
-// writes before a read, at least (a longer --timeout makes it longer too), and how long a
-// screen that shows it is watched for more before the next line is typed.
+// Where the run's processes cannot be seen (and only there does the clock decide): how long the
+// screen may take to show what the shop writes before a read, at least (a longer --timeout
+// makes it longer too), and how long a screen that shows it is watched for more before the
+// next line is typed. Where they can be seen, a screen is complete once the program waits.
 constexpr milliseconds least_screen_patience{2000};
 constexpr milliseconds quiet{60};
 
@@ -34,20 +35,26 @@ std::string line_number(std::size_t index, const std::string& line) {
 }
 
 // How the screen was waited for, as the end of a sentence.
-std::string while_waiting(WaitEnd waited, const WaitRules& rules, bool seen) {
+std::string while_waiting(WaitEnd waited, const WaitRules& rules) {
     switch (waited) {
         case WaitEnd::waits_for_input:
             return " when the program waited for that line";
         case WaitEnd::loops:
+        case WaitEnd::slow_start:
             return " while the program used " + seconds_text(rules.processor) +
                    " of processor time";
         case WaitEnd::asleep:
             return " while the program slept " + seconds_text(rules.asleep);
-        case WaitEnd::too_long:
+        case WaitEnd::sleeps:
+        case WaitEnd::idle:
+            return " while the program slept on a clock for " + seconds_text(rules.idle);
+        case WaitEnd::far:
+            return " within " + seconds_text(rules.idle * 10);
+        case WaitEnd::unseen:
         case WaitEnd::done:
             break;
     }
-    return " within " + seconds_text(seen ? rules.wall : rules.unseen);
+    return " within " + seconds_text(rules.unseen);
 }
 
 }  // namespace
@@ -58,10 +65,13 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
     watched.run.input_size = check.input().size();
     // The screen is complete when the program waits for the line; where that cannot be seen,
     // when the screen has stayed as it is for a moment.
-    WaitRules screen_rules = line_rules(limits);
-    screen_rules.until_waits_for_input = true;
-    screen_rules.unseen = std::max(least_screen_patience, limits.timeout);
-    WaitRules quiet_rules = screen_rules;
+    const auto screen_rules = [&](bool started) {
+        WaitRules rules = line_rules(limits, started);
+        rules.until_waits_for_input = true;
+        rules.unseen = std::max(least_screen_patience, limits.timeout);
+        return rules;
+    };
+    WaitRules quiet_rules = screen_rules(true);
     quiet_rules.unseen = quiet;
     ChildProcess child(argv, host, limits.output_cap, Streams::terminal);
     const ExpectedScreens* screens = shop.mode == DetailsMode::on    ? &shop.details_on
@@ -70,7 +80,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
     if (screens == nullptr) {
         // The shorter first screen is written either way; what it begins with tells the rest.
         const std::size_t either = shop.details_off.before_line.front().size();
-        wait_for_run(child, screen_rules,
+        wait_for_run(child, screen_rules(false),
                      [&] { return child.out().size() >= either || child.ended(); });
         screens = starts_with(shop.details_on.at_end, child.out().substr(0, either))
                       ? &shop.details_on
@@ -85,10 +95,11 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
         const auto diverged = [&] {
             return !starts_with(wanted, child.out().substr(0, wanted.size()));
         };
-        const WaitEnd waited = wait_for_run(child, screen_rules, [&] {
-            return child.out().size() >= wanted.size() || diverged() || child.ended() ||
-                   child.output_capped();
-        });
+        const WaitRules rules = screen_rules(i > 0);
+        const WaitEnd waited = wait_for_run(child, rules, [&] {
+                                   return child.out().size() >= wanted.size() || diverged() ||
+                                          child.ended() || child.output_capped();
+                               }).end;
         if (diverged()) {
             break;
         }
@@ -98,7 +109,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
         }
         const std::string& screen = child.out();
         if (screen.size() < wanted.size() && starts_with(wanted, screen) && !child.ended()) {
-            const std::string when = while_waiting(waited, screen_rules, child.activity().known);
+            const std::string when = while_waiting(waited, rules);
             watched.problem = "Before " + line_number(i, check.lines[i]) +
                               " was typed, the screen did not show " +
                               visible(last_line(wanted.substr(screen.size()))) + when +

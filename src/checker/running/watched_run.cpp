@@ -11,28 +11,34 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Where the run's processes cannot be seen: how long a program that should wait is watched for
-// ending after it has read a line.
+// Where the run's processes cannot be seen (and only there does the clock decide): how long a
+// program that should wait is watched for ending after it has read a line.
 constexpr milliseconds settling{300};
 
 bool is_pause_enter(const WatchCheck& check, std::size_t line) {
     return line + 2 == check.lines.size() && check.lines.back().typed == "\n";
 }
 
-std::string still_there(WaitEnd waited, const WaitRules& rules, bool seen) {
+std::string still_there(WaitEnd waited, const WaitRules& rules) {
     switch (waited) {
         case WaitEnd::waits_for_input:
             return "It waits for another line";
         case WaitEnd::loops:
+        case WaitEnd::slow_start:
             return "It is still running, and used " + seconds_text(rules.processor) +
                    " of processor time,";
         case WaitEnd::asleep:
             return "It is still asleep " + seconds_text(rules.asleep);
-        case WaitEnd::too_long:
+        case WaitEnd::sleeps:
+        case WaitEnd::idle:
+            return "It is still asleep on a clock after " + seconds_text(rules.idle) + " in all";
+        case WaitEnd::far:
+            return "It is still there " + seconds_text(rules.idle * 10) + " later";
+        case WaitEnd::unseen:
         case WaitEnd::done:
             break;
     }
-    return "It is still waiting " + seconds_text(seen ? rules.wall : rules.unseen);
+    return "It is still waiting " + seconds_text(rules.unseen);
 }
 
 }  // namespace
@@ -42,16 +48,17 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
     WatchedRun watched;
     watched.run.input_size = check.input().size();
     ChildProcess child(argv, host, limits.output_cap);
-    const WaitRules taking = line_rules(limits);
     for (std::size_t i = 0; i < check.lines.size(); ++i) {
         const WatchedLine& line = check.lines[i];
+        const bool started = child.input_bytes_taken() > 0;
         child.type(line.typed);
-        wait_for_run(child, taking, [&] { return child.ended() || child.input_taken(); });
+        wait_for_run(child, line_rules(limits, started),
+                     [&] { return child.ended() || child.input_taken(); });
         if (!line.then_ends) {
             // Only an end before the pause's Enter leaves the output as the shop's; anywhere
             // else the output shows it. So only there is the program watched until it waits.
             if (is_pause_enter(check, i)) {
-                WaitRules settle = line_rules(limits);
+                WaitRules settle = line_rules(limits, true);
                 settle.until_waits_for_input = true;
                 settle.unseen = settling;
                 wait_for_run(child, settle, [&] { return child.ended(); });
@@ -68,18 +75,11 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
                 break;
             }
         } else {
-            WaitRules ending = line_rules(limits);
+            WaitRules ending = line_rules(limits, true);
             ending.until_waits_for_input = true;
-            // Once runs before it hung, one that hangs as they did is stopped after a moment.
-            if (limits.hangs != nullptr && limits.hangs->known(HangKind::loops)) {
-                ending.processor = HangWatch::silence;
-            }
-            if (limits.hangs != nullptr && limits.hangs->known(HangKind::asleep)) {
-                ending.asleep = HangWatch::silence;
-            }
-            const WaitEnd waited = wait_for_run(child, ending, [&] { return child.ended(); });
+            const WaitOutcome waited = wait_for_run(child, ending, [&] { return child.ended(); });
             if (!child.ended()) {
-                watched.problem = still_there(waited, ending, child.activity().known) + " after " +
+                watched.problem = still_there(waited.end, ending) + " after " +
                                   visible(line.typed) +
                                   " was typed, where it should end by itself.";
                 watched.hint =

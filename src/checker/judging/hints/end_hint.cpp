@@ -105,6 +105,10 @@ std::string last_error_lines(std::string_view err) {
     return visible(shown);
 }
 
+std::string_view error_ending(const RunReport& run) {
+    return run.err_end.empty() ? std::string_view(run.err) : std::string_view(run.err_end);
+}
+
 std::string hint_for_limit(const RunReport& run) {
     if (run.limits.memory_mib != 0) {
         return "Every run may use " + std::to_string(run.limits.memory_mib) +
@@ -139,7 +143,7 @@ std::string hint_for_limit(const RunReport& run) {
 
 std::string how_it_ended(const Failure& failure) {
     const RunReport& run = failure.run;
-    const std::string_view err = run.err;
+    const std::string_view err = error_ending(run);
     std::string text;
     if (run.end.signal) {
         text = "It crashed with " + signal_name(*run.end.signal) + ".";

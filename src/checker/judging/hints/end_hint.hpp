@@ -13,6 +13,10 @@ std::string signal_name(int signal);
 // The last lines of standard error, at most a few hundred bytes of them, shown escaped.
 std::string last_error_lines(std::string_view err);
 
+// The end of what a run wrote on standard error: its kept end, where more was written than is
+// kept of its start.
+std::string_view error_ending(const RunReport& run);
+
 // A run that hit a limit of the check: out of time, memory, processes or file size, stopped
 // reading, or writing without end. Empty for a run that ended by itself.
 std::string hint_for_limit(const RunReport& run);
