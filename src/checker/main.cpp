@@ -1,6 +1,9 @@
 // purrvale-check: runs another program as the shop, session by session, and reports where its
 // output, exit status or standard error differ from the shop's.
 #include <pthread.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -63,6 +66,11 @@ int check(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Each worker thread would have an arena of its own, each holding what it freed: the
+    // checker's size would grow with the cores. Its threads mostly wait, so two serve them all.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     try {
         return check(argc, argv);
     } catch (const std::exception& error) {

@@ -287,8 +287,9 @@ TEST(SandboxBoundary, AProgramSeesNeitherTheCallersKeysNorItsClassmates) {
     fs::remove_all(home);
 }
 
-// A program that writes a megabyte in every run: the checker keeps what its reports show, and
-// the JSON file at most 64 KiB of each output, with the count of the rest.
+// A program that writes a megabyte in every run: the checker keeps what its reports show, even
+// while the run goes on, and the JSON file at most 64 KiB of each output, with the count of the
+// rest. Its size does not grow with the jobs, which follow the cores: 64 of them here.
 TEST(SandboxBoundary, TheCheckerStaysSmallWhateverAProgramWrites) {
     const fs::path directory = scratch_directory("megabytes");
     fs::create_directories(directory);
@@ -301,9 +302,9 @@ TEST(SandboxBoundary, TheCheckerStaysSmallWhateverAProgramWrites) {
     if (checker == 0) {
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDOUT_FILENO);
-        execl(PURRVALE_CHECK, PURRVALE_CHECK, "--seed", "3", "--sessions", "200", "--details", "on",
-              "--json", json_file.c_str(), "--allow", fs::path(shop).parent_path().c_str(), "--",
-              "/bin/sh", "-c", act.c_str(), nullptr);
+        execl(PURRVALE_CHECK, PURRVALE_CHECK, "--jobs", "64", "--seed", "3", "--sessions", "200",
+              "--details", "on", "--json", json_file.c_str(), "--allow",
+              fs::path(shop).parent_path().c_str(), "--", "/bin/sh", "-c", act.c_str(), nullptr);
         _exit(127);
     }
     int status = 0;

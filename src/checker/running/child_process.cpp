@@ -118,7 +118,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, ProgramHost& ho
       output_cap_(output_cap),
       keep_(keep),
       on_terminal_(streams == Streams::terminal),
-      read_buffer_(read_chunk) {
+      read_buffer_(new char[read_chunk]) {
     const std::lock_guard<std::recursive_mutex> lock(spawn_mutex());
     Pipe errors = make_pipe();
     if (on_terminal_) {
@@ -209,14 +209,14 @@ void ChildProcess::keep(const char* bytes, std::size_t count, bool errors) {
 
 void ChildProcess::read_output(Descriptor& descriptor, bool errors) {
     for (;;) {
-        const ssize_t count = read(descriptor.get(), read_buffer_.data(), read_buffer_.size());
+        const ssize_t count = read(descriptor.get(), read_buffer_.get(), read_chunk);
         if (count > 0) {
             // Exactly the cap and a byte is taken, so that what is kept of a program that
             // floods does not depend on how its writes were cut into reads.
             const std::size_t written = out_written_ + err_written_;
             const std::size_t room = output_cap_ + 1 - std::min(output_cap_ + 1, written);
             const auto taken = std::min(static_cast<std::size_t>(count), room);
-            keep(read_buffer_.data(), taken, errors);
+            keep(read_buffer_.get(), taken, errors);
             if (out_written_ + err_written_ > output_cap_) {
                 capped_ = true;
                 return;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,7 +134,9 @@ private:
     bool on_terminal_ = false;
     bool typed_unseen_ = false;  // a line was typed on the terminal, and the program not run since
     std::uint64_t reading_runs_when_typed_ = 0;
-    std::vector<char> read_buffer_;  // made once, so that no read clears a buffer first
+    // Made once, and left uninitialised, so that no read clears a buffer first and a run whose
+    // output is small touches little of it.
+    std::unique_ptr<char[]> read_buffer_;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
     std::string out_;
     std::string err_;
     std::string err_end_;

@@ -385,7 +385,7 @@ pid_t start_program(char* const* argv, const std::array<int, 3>& streams, Keeper
     work.argv = argv;
     work.plan = &plan;
     // The stack grows down from its end, which its elements keep aligned as clone needs.
-    void* top = plan.spawn_stack.data() + plan.spawn_stack.size();
+    void* top = plan.spawn_stack.get() + plan.spawn_stack_items;
     const pid_t pid = clone(launch, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &work);
     error = pid < 0 ? errno : work.error;
     for (std::size_t i = 0; i < streams.size(); ++i) {

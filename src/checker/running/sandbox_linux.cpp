@@ -223,7 +223,9 @@ private:
         plan_.home_options = "mode=0700,size=" + std::to_string(largest_file_mib) +
                              "m,uid=" + std::to_string(plan_.program_user) +
                              ",gid=" + std::to_string(plan_.program_group);
-        plan_.spawn_stack.resize(spawn_stack_size / sizeof(std::max_align_t));
+        plan_.spawn_stack_items = spawn_stack_size / sizeof(std::max_align_t);
+        // NOLINTNEXTLINE(cppcoreguidelines-avoid-c-arrays): left uninitialised on purpose
+        plan_.spawn_stack.reset(new std::max_align_t[plan_.spawn_stack_items]);
         // The kernel holds memory and processes where the caller may make a control group.
         if (settings_.control_group) {
             group_ = ControlGroup::make(plan_.memory_bytes, plan_.processes + sandbox_processes);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,11 @@ struct KeeperPlan {
     std::string working_folder;  // where programs start, inside
     std::string home_options;    // the home's tmpfs: its owner and size
     std::vector<char*> environment;
-    std::vector<std::string> path_folders;      // where a program named without a folder is found
-    std::vector<std::max_align_t> spawn_stack;  // the stack a program's first moments run on
+    std::vector<std::string> path_folders;  // where a program named without a folder is found
+    // The stack a program's first moments run on, in the keeper: made here untouched, so that it
+    // costs the checker no memory.
+    std::unique_ptr<std::max_align_t[]> spawn_stack;
+    std::size_t spawn_stack_items = 0;
     unsigned processes = 0;
     std::size_t memory_bytes = 0;
     // Where the kernel holds the limits: a control group's files, or none (-1), where the keeper

@@ -32,6 +32,9 @@ WaitRules timeout_rules(const RunLimits& limits) {
 // be gone (or stopped), so the pipes close as soon as they are empty; a process outside the
 // run that holds them (without a sandbox, one that left the program's group) is not waited for.
 void drain(ChildProcess& child, const RunLimits& limits) {
+    if (child.output_capped()) {
+        return;  // nothing more of it is read
+    }
     const auto closed = [&] { return child.outputs_closed(); };
     if (!child.sees_processes()) {
         child.exchange(Clock::now() + drain_grace, closed);
