@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -93,22 +94,77 @@ std::vector<Hierarchy> own_groups() {
     return groups;
 }
 
-std::string unique_name() {
-    static std::atomic<unsigned> made{0};
-    return group_prefix + std::to_string(getpid()) + "-" + std::to_string(made++);
+// Who made a group: a process, named so that no other can take it for its own, on this machine
+// or in another process namespace that shares the hierarchy: the namespace, the process and the
+// moment it started, in the system's ticks since boot.
+struct Owner {
+    std::string process_namespace;
+    long pid = 0;
+    std::string started;
+
+    std::string name() const {
+        return process_namespace + "-" + std::to_string(pid) + "-" + started;
+    }
+};
+
+// The start of process `pid` (field 22 of its stat line); empty where it has gone.
+std::string start_of(long pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
+        return {};
+    }
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string field;
+    for (int number = 3; number <= 22 && fields >> field; ++number) {
+    }
+    return field;
 }
 
-// Groups left by a checker that was killed, whose process is gone: empty, so they can go.
+std::string process_namespace() {
+    std::error_code error;
+    const std::string link = fs::read_symlink("/proc/self/ns/pid", error).string();
+    std::string digits;
+    std::copy_if(link.begin(), link.end(), std::back_inserter(digits),
+                 [](char c) { return c >= '0' && c <= '9'; });
+    return digits.empty() ? "0" : digits;
+}
+
+const Owner& this_checker() {
+    static const Owner owner{process_namespace(), static_cast<long>(getpid()),
+                             start_of(static_cast<long>(getpid()))};
+    return owner;
+}
+
+std::string unique_name() {
+    static std::atomic<unsigned> made{0};
+    return group_prefix + this_checker().name() + "-" + std::to_string(made++);
+}
+
+// Groups left by a checker that was killed: of this process namespace, whose process has gone
+// or is another that took its number. A group of another namespace is never touched, since its
+// owner cannot be looked for; nor is one with processes in it, which the system keeps.
 void remove_abandoned(const fs::path& parent) {
+    const std::string ours = group_prefix + this_checker().process_namespace + "-";
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(parent, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(group_prefix, 0) != 0) {
+        if (name.rfind(ours, 0) != 0) {
             continue;
         }
-        const std::string pid = name.substr(std::string(group_prefix).size());
-        const long owner = std::strtol(pid.c_str(), nullptr, 10);
-        if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+        std::istringstream parts(name.substr(ours.size()));
+        long owner = 0;
+        char dash = 0;
+        std::string started;
+        if (!(parts >> owner >> dash) || dash != '-' || !std::getline(parts, started, '-') ||
+            owner <= 0) {
+            continue;
+        }
+        const std::string now = start_of(owner);
+        if ((now.empty() && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) ||
+            (!now.empty() && now != started)) {
             rmdir(entry.path().c_str());
         }
     }

@@ -63,7 +63,9 @@ std::string one_to_one(unsigned id) {
 
 class LinuxSandbox final : public ProgramHost {
 public:
-    explicit LinuxSandbox(SandboxSettings settings) : settings_(std::move(settings)) { open(); }
+    explicit LinuxSandbox(SandboxSettings settings) : settings_(std::move(settings)) {
+        open_again_if_passing();
+    }
     LinuxSandbox(const LinuxSandbox&) = delete;
     LinuxSandbox& operator=(const LinuxSandbox&) = delete;
     LinuxSandbox(LinuxSandbox&&) = delete;
@@ -294,7 +296,23 @@ private:
 
     void remake() {
         close_down(true);
-        open();
+        open_again_if_passing();
+    }
+
+    // A failure that the system's settings do not explain may pass: a fork refused on a machine
+    // full of processes, a control group gone meanwhile. It is tried again, a few times.
+    void open_again_if_passing() {
+        constexpr int tries = 3;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                open();
+                return;
+            } catch (const SandboxUnavailable& error) {
+                if (error.refused() || attempt == tries) {
+                    throw;
+                }
+            }
+        }
     }
 
     void fail() {
