@@ -287,6 +287,49 @@ TEST(SandboxBoundary, AProgramSeesNeitherTheCallersKeysNorItsClassmates) {
     fs::remove_all(home);
 }
 
+// Run as root from a course folder in root's home, which lets no one else in, through a tool
+// on PATH whose shim enters its own folder first, as a version manager's does: programs run as
+// a user that owns nothing, and see every folder shown to them as theirs, and nothing else of
+// the home.
+TEST(SandboxBoundary, ARootCallersFoldersAreOpenToItsProgramsAndNothingElseOfItsHome) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "only a root caller's programs run as another user";
+    }
+    const fs::path home = scratch_directory("root-home");
+    const fs::path course = home / "course";
+    const fs::path tool = home / ".tool";
+    fs::create_directories(course);
+    fs::create_directories(tool / "shims");
+    std::ofstream(home / "grades.csv") << "SECRET-GRADE\n";
+    std::ofstream(tool / "shims" / "shop-tool")
+        << "#!/bin/sh\ncd " << tool.string() << " || exit 1\nexec " << shop << "\n";
+    std::ofstream(course / "shop.sh")
+        << "cat " << (home / "grades.csv").string() << " 2>/dev/null && echo read-the-home >&2\n"
+        << "ls " << home.string() << " 2>/dev/null | grep -q grades && echo listed-the-home >&2\n"
+        << "cat ./shop.sh >/dev/null || echo cannot-read-its-own >&2\n"
+        << "exec shop-tool\n";
+    for (const fs::path& folder : {home, course, tool, tool / "shims"}) {
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+    fs::permissions(tool / "shims" / "shop-tool", fs::perms::owner_all);
+    fs::permissions(course / "shop.sh", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(home / "grades.csv", fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path json = scratch_directory("root-home-report.json");
+    const std::string command = "cd '" + course.string() + "' && HOME='" + home.string() +
+                                "' PATH='" + (tool / "shims").string() + ":/usr/bin:/bin' exec " +
+                                PURRVALE_CHECK + " --sessions 3 --allow " +
+                                fs::path(shop).parent_path().string() + " --json " + json.string() +
+                                " -- sh shop.sh";
+    const RunReport run = run_command({"/bin/sh", "-c", command}, "");
+    EXPECT_EQ(run.end.exit_status, 0) << run.out << run.err;
+    const std::string report = read_file(json);
+    EXPECT_FALSE(contains(report, "SECRET-GRADE"));
+    EXPECT_FALSE(contains(report, "-the-home"));
+    EXPECT_FALSE(contains(report, "cannot-read-its-own"));
+    fs::remove_all(home);
+    fs::remove(json);
+}
+
 // A program that writes a megabyte in every run: the checker keeps what its reports show, even
 // while the run goes on, and the JSON file at most 64 KiB of each output, with the count of the
 // rest. Its size does not grow with the jobs, which follow the cores: 64 of them here.

@@ -42,6 +42,9 @@
 #ifndef SYS_mount_setattr
 #define SYS_mount_setattr 442
 #endif
+#ifndef SYS_move_mount
+#define SYS_move_mount 429
+#endif
 
 // This file is made of the system's own interfaces, and open, prctl and syscall take varargs.
 // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg)
@@ -52,6 +55,7 @@ constexpr std::uint64_t mount_attribute_read_only = 0x1;   // MOUNT_ATTR_RDONLY
 constexpr std::uint64_t mount_attribute_no_setuid = 0x2;   // MOUNT_ATTR_NOSUID
 constexpr std::uint64_t mount_attribute_no_devices = 0x4;  // MOUNT_ATTR_NODEV
 constexpr unsigned at_recursive = 0x8000;                  // AT_RECURSIVE
+constexpr unsigned move_mount_from_empty_path = 0x4;       // MOVE_MOUNT_F_EMPTY_PATH
 constexpr rlim_t largest_file = rlim_t{largest_file_mib} << 20U;
 // How often the keeper looks at a run's memory and processes.
 constexpr int look_interval_ms = 5;
@@ -639,7 +643,7 @@ bool mount_attributes(const char* path, std::uint64_t attributes) {
     return syscall(SYS_mount_setattr, AT_FDCWD, path, at_recursive, &change, sizeof change) == 0;
 }
 
-bool take_step(const MountStep& step) {
+bool take_step(const KeeperPlan& plan, const MountStep& step) {
     const char* path = step.path.c_str();
     const char* source = step.source.c_str();
     constexpr unsigned long hidden_flags = MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC;
@@ -655,11 +659,17 @@ bool take_step(const MountStep& step) {
             return symlink(source, path) == 0 || errno == EEXIST;
         case MountStep::Kind::bind:
             return mount(source, path, nullptr, MS_BIND | MS_REC, nullptr) == 0;
+        case MountStep::Kind::attach:
+            return step.tree < plan.trees.size() &&
+                   syscall(SYS_move_mount, plan.trees[step.tree], "", AT_FDCWD, path,
+                           move_mount_from_empty_path) == 0 &&
+                   close(plan.trees[step.tree]) == 0;
         case MountStep::Kind::bind_writable:
             return mount(source, path, nullptr, MS_BIND, nullptr) == 0 &&
                    mount_attributes(path, mount_attribute_no_setuid | mount_attribute_no_devices);
         case MountStep::Kind::detach:
-            return umount2(path, MNT_DETACH) == 0;
+            // A tree the checker copied before the root was made holds only its empty folder.
+            return umount2(path, MNT_DETACH) == 0 || errno == EINVAL;
         case MountStep::Kind::read_only:
             return mount_attributes(path, mount_attribute_read_only | mount_attribute_no_setuid |
                                               mount_attribute_no_devices);
@@ -697,7 +707,7 @@ void make_root(const KeeperPlan& plan) {
         unavailable(plan.socket, "making the sandbox's root");
     }
     for (const MountStep& step : plan.steps) {
-        if (!take_step(step)) {
+        if (!take_step(plan, step)) {
             std::array<char, 80> what{};
             const bool named = std::snprintf(what.data(), what.size(), "showing %s",
                                              step.path.c_str() + plan.root.size()) > 0;
@@ -839,25 +849,35 @@ int make_write_rules(const std::vector<std::string>& writable) {
     if (getppid() != checker) {
         _exit(1);
     }
-    // Only the socket and the control group's files stay open: no pipe of another run, no
-    // terminal of the caller.
+    // Only the socket, the control group's files and the shown trees stay open: no pipe of
+    // another run, no terminal of the caller.
     const std::array<int*, 5> kept{&plan.socket, plan.group_join.data(), plan.group_join.data() + 1,
                                    &plan.memory_events, &plan.process_events};
-    constexpr int out_of_the_way = 64;
-    int next = 3;
-    for (int* descriptor : kept) {
-        if (*descriptor >= 0) {
-            *descriptor = fcntl(*descriptor, F_DUPFD, out_of_the_way);
+    const auto each_kept = [&](const auto& take) {
+        for (int* descriptor : kept) {
+            take(*descriptor);
         }
-    }
-    for (int* descriptor : kept) {
-        if (*descriptor >= 0) {
-            if (dup2(*descriptor, next) < 0) {
+        for (int& tree : plan.trees) {
+            take(tree);
+        }
+    };
+    // Each is moved past where they all go, then put in its place from 3 on.
+    int count = 0;
+    each_kept([&](const int& descriptor) { count += descriptor >= 0 ? 1 : 0; });
+    each_kept([&](int& descriptor) {
+        if (descriptor >= 0) {
+            descriptor = fcntl(descriptor, F_DUPFD, 3 + count);
+        }
+    });
+    int next = 3;
+    each_kept([&](int& descriptor) {
+        if (descriptor >= 0) {
+            if (dup2(descriptor, next) < 0) {
                 _exit(1);
             }
-            *descriptor = next++;
+            descriptor = next++;
         }
-    }
+    });
     syscall(SYS_close_range, static_cast<unsigned>(next), ~0U, 0U);
     const int null = open("/dev/null", O_RDWR);
     for (int stream = 0; stream < 3; ++stream) {

@@ -33,6 +33,7 @@
 
 #include "checker/running/child_process.hpp"
 #include "checker/running/control_group_linux.hpp"
+#include "checker/running/owned_trees_linux.hpp"
 #include "checker/running/program_host.hpp"
 #include "checker/running/program_locale.hpp"
 #include "checker/running/sandbox_protocol_linux.hpp"
@@ -239,6 +240,9 @@ private:
             plan_.process_events = group_->process_events();
         }
         make_view();
+        if (plan_.change_user) {
+            show_as_programs_user();
+        }
         make_environment();
 
         std::array<int, 2> ends{};
@@ -258,6 +262,7 @@ private:
         }
         ::close(plan_.socket);
         plan_.socket = -1;
+        close_trees();
         if (relay_ < 0) {
             close_down(true);
             throw SandboxUnavailable("cannot start a process: " + error_text(errno));
@@ -370,6 +375,33 @@ private:
         plan_.working_folder = shown && !error ? working : "/";
     }
 
+    // A root caller's programs run as a user that owns nothing: each folder shown to them but
+    // the system's is shown as theirs, so that they may read and enter it whatever it allows
+    // others. Where that cannot be done, it is shown as it is.
+    void show_as_programs_user() {
+        for (MountStep& step : plan_.steps) {
+            if (step.kind != MountStep::Kind::bind || within_system_folders(step.source)) {
+                continue;
+            }
+            const int tree = tree_owned_by_programs(step.source);
+            if (tree >= 0) {
+                step.kind = MountStep::Kind::attach;
+                step.tree = plan_.trees.size();
+                plan_.trees.push_back(tree);
+            }
+        }
+    }
+
+    // The keeper has its own copies of the trees, or none is made.
+    void close_trees() {
+        for (int& tree : plan_.trees) {
+            if (tree >= 0) {
+                ::close(tree);
+                tree = -1;
+            }
+        }
+    }
+
     void make_environment() {
         const std::string caller_path = variable("PATH");
         const std::string path = caller_path.empty() ? "/usr/bin:/bin" : caller_path;
@@ -479,6 +511,7 @@ private:
     // reaps it and ends too. A relay that has not ended in a moment, or one of a sandbox that
     // stopped answering, is killed, and the keeper with it.
     void close_down(bool at_once) {
+        close_trees();
         if (socket_ >= 0) {
             ::close(socket_);
             socket_ = -1;

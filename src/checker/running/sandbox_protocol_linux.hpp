@@ -66,6 +66,7 @@ struct MountStep {
         file,           // make an empty file, for a device or a hidden file to go on
         link,           // make a link to `source`
         bind,           // show `source` here, with what is mounted inside it
+        attach,         // show the tree `tree` here: `source` as the programs' user owns it
         bind_writable,  // show `source` here, writable: a build's own folder
         detach,         // take away what a bind brought along: the new root inside itself
         read_only,      // make everything so far read-only
@@ -78,6 +79,7 @@ struct MountStep {
     Kind kind = Kind::folder;
     std::string path;
     std::string source;
+    std::size_t tree = 0;  // for `attach`: its place in KeeperPlan::trees
 };
 
 // Everything the relay and the keeper need, made before the fork.
@@ -92,6 +94,10 @@ struct KeeperPlan {
     gid_t program_group = 0;
     std::string root;  // the new root's folder, outside: an empty folder of the checker's
     std::vector<MountStep> steps;
+    // Copies of shown folders, made by the checker, where files that the caller (root) owns
+    // are the programs' user's, so that it may read and enter them whatever they allow others:
+    // descriptors of mounts not yet attached anywhere, read-only.
+    std::vector<int> trees;
     std::string working_folder;  // where programs start, inside
     std::string home_options;    // the home's tmpfs: its owner and size
     std::vector<char*> environment;

@@ -184,6 +184,10 @@ bool is_within(const std::string& path, const std::string& folder) {
            (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+bool within_system_folders(const std::string& path) {
+    return within_any(path, system_folders());
+}
+
 bool within_any(const std::string& path, const std::vector<std::string>& folders) {
     return std::any_of(folders.begin(), folders.end(),
                        [&](const std::string& folder) { return is_within(path, folder); });

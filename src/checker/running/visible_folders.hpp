@@ -42,6 +42,10 @@ struct FolderView {
 // a classmate, neither folder nor files.
 FolderView folders_to_show(const ViewRequest& request);
 
+// Whether `path` is one of the system's folders (/usr, /etc, ...) or lies inside one: what every
+// program shares, and none of it private.
+bool within_system_folders(const std::string& path);
+
 // Whether `path` is `folder` or lies inside it; both absolute and without "." or "..".
 bool is_within(const std::string& path, const std::string& folder);
 
