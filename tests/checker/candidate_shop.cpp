@@ -413,6 +413,13 @@ void read_a_line_at_a_time() {
 }  // namespace
 
 int main() {
+#ifdef SLOW_START
+    // A slow program, not a wrong one: it works 3 s of processor time before it reads a thing,
+    // as a virtual machine that compiles itself first does.
+    const std::clock_t enough = 3 * CLOCKS_PER_SEC;
+    while (std::clock() < enough) {
+    }
+#endif
 #ifdef FAULT_WRITES_LOG_FILE
     // A log beside the program, as some write for their own debugging: it ends the program
     // where it cannot be written.

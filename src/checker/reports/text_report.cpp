@@ -83,8 +83,14 @@ void write_heading(std::ostream& out, const CheckOptions& options, std::size_t n
 
 std::string sandbox_text(const SandboxSettings& sandbox) {
     if (!sandbox.enabled) {
-        return "Sandbox: none. The programs ran with your own rights: they could read and write "
-               "your files, use the network and start processes without limit.";
+        return std::string(
+                   "Sandbox: none. The programs ran with your own rights: they could "
+                   "read and write your files, use the network and start processes "
+                   "without limit.") +
+               (processes_seen(sandbox)
+                    ? ""
+                    : " This system does not show a run's processes: the clock judges when a "
+                      "run has ended and whether it hangs.");
     }
     return "Sandbox: each run has no network, sees only the system's folders, this folder and the "
            "program's, read-only, never runs as root, and may use " +

@@ -245,6 +245,14 @@ std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups,
     return std::make_unique<PlainHost>(groups, passed);
 }
 
+bool processes_seen(const SandboxSettings& /*settings*/) {
+#if defined(__linux__)
+    return true;  // the sandbox's keeper, or /proc without one
+#else
+    return false;
+#endif
+}
+
 std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, RunningGroups& groups) {
     return settings.enabled ? make_sandbox(settings)
                             : make_plain_host(groups, settings.passed_variables);

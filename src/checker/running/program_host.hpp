@@ -161,6 +161,10 @@ std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings);
 // sandbox watches them, every 5 ms.
 bool limits_held_by_kernel(const SandboxSettings& settings);
 
+// Whether the hosts that `settings` ask for see every process of a run, so that runs are judged
+// by what their processes do; elsewhere the clock judges them.
+bool processes_seen(const SandboxSettings& settings);
+
 // The host that `settings` ask for.
 std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, RunningGroups& groups);
 
