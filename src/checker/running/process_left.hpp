@@ -31,7 +31,9 @@ inline FileIdentity identity_of(int descriptor) {
 
 #if defined(__linux__)
 // The command of a process, other than `group`'s own leader and this process, that is in process
-// group `group` or holds one of `streams` open; none where there is none. Read from /proc.
+// group `group` or holds one of `streams` open; none where there is none. Read from /proc. Only
+// processes started after the leader can be either, so only those are read: numbers are given
+// out in turn, and only where they have come round again are older ones read too.
 std::optional<std::string> process_left(pid_t group, const std::vector<FileIdentity>& streams);
 #endif
 

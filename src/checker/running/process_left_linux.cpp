@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "checker/running/folder_entries_linux.hpp"
@@ -57,6 +58,14 @@ bool holds_any(int proc, const char* pid, const std::vector<FileIdentity>& strea
     return found;
 }
 
+// The number the system gave the last process it started; 0 where it cannot be read.
+long last_process_number() {
+    std::ifstream file("/proc/sys/kernel/ns_last_pid");
+    long last = 0;
+    file >> last;
+    return last;
+}
+
 }  // namespace
 
 std::optional<std::string> process_left(pid_t group, const std::vector<FileIdentity>& streams) {
@@ -67,9 +76,19 @@ std::optional<std::string> process_left(pid_t group, const std::vector<FileIdent
     }
     const std::string leader = std::to_string(group);
     const std::string checker = std::to_string(getpid());
+    const long last = last_process_number();
+    // Started after the leader: numbered after it up to the last number given, or, where the
+    // numbers came round meanwhile, after it or up to the last.
+    const auto after_leader = [&](long number) {
+        if (last <= 0) {
+            return true;
+        }
+        return last >= group ? number > group && number <= last : number > group || number <= last;
+    };
     std::optional<std::string> left;
     each_entry(proc, [&](const char* name) {
-        if (left || !is_process_number(name) || leader == name || checker == name) {
+        if (left || !is_process_number(name) || leader == name || checker == name ||
+            !after_leader(std::strtol(name, nullptr, 10))) {
             return;
         }
         if (group_of(proc, name) == group || (!streams.empty() && holds_any(proc, name, streams))) {
