@@ -216,14 +216,14 @@ private:
 std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& sessions,
                                                  const SuiteResult& suite,
                                                  const CheckOptions& options,
-                                                 RunningGroups& groups) {
+                                                 Leftovers& leftovers) {
     const auto failing = std::find_if(suite.random.begin(), suite.random.end(),
                                       [](const CheckResult& r) { return !r.judgement.agrees; });
     if (failing == suite.random.end()) {
         return std::nullopt;
     }
     const auto index = static_cast<std::size_t>(failing - suite.random.begin());
-    const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+    const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
     const FailureKind kind = failure_kind(*failing);
     const std::string name = random_session_name(index + 1) + ", shrunk";
     std::optional<CheckResult> last_failure;
@@ -315,13 +315,13 @@ struct DetailsProbe {
 
 // Where the payment details are to be detected, the named checks decide, once for every run:
 // the first that writes anything.
-DetailsProbe choose_details(const CheckOptions& options, RunningGroups& groups) {
+DetailsProbe choose_details(const CheckOptions& options, Leftovers& leftovers) {
     DetailsProbe probe;
     if (options.details != DetailsMode::detect) {
         probe.choice = details_as_told(options.details);
         return probe;
     }
-    const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+    const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
     for (const NamedCheck& check : named_checks()) {
         probe.results.push_back(timed([&] {
             CheckResult result{check.name, CheckKind::named, check.input, {}, {}, {}};
@@ -370,7 +370,7 @@ std::vector<std::string> named_check_names(const CheckOptions& options) {
     return names;
 }
 
-SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress) {
+SuiteResult run_suite(const CheckOptions& given, Leftovers& leftovers, const Progress& progress) {
     CheckOptions options = given;
     if (!chosen(options, random_sessions_name)) {
         options.sessions = 0;
@@ -380,7 +380,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     HangWatch hangs(named_checks().size() + input_end_checks().size() + options.sessions);
     options.sandbox.program = options.program;
     options.limits.hangs = &hangs;
-    DetailsProbe probe = choose_details(options, groups);
+    DetailsProbe probe = choose_details(options, leftovers);
     options.details = probe.choice.mode;
     const std::vector<NamedCheck>& named = named_checks();
     const std::vector<InputEndCheck>& input_ends = input_end_checks();
@@ -428,7 +428,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
             continue;
         }
         workers.start([&, i] {
-            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
             suite.named[first_watched + i] = settled(
                 timed([&] { return run_watch_check(watched[i], options, *host); }), options);
             finished_one();
@@ -439,7 +439,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
             continue;
         }
         workers.start([&, i] {
-            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
             suite.named[first_terminal + i] = settled(
                 timed([&] { return run_terminal_check(on_terminal[i], options, *host); }), options);
             finished_one();
@@ -452,7 +452,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
             localised.program.insert(
                 localised.program.begin(),
                 {"/usr/bin/env", "LANG=" + *comma_locale, "LC_ALL=" + *comma_locale});
-            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
             const NamedCheck& typical =
                 *std::find_if(named.begin(), named.end(),
                               [](const NamedCheck& check) { return check.name == typical_visit; });
@@ -477,7 +477,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     const std::size_t tasks = first_watched + sessions.size();
     for (unsigned job = 0; job < std::max(1U, options.jobs); ++job) {
         workers.start([&] {
-            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, groups);
+            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
             for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
                 if (task < probe.results.size()) {
                     continue;  // run to decide the details, and judged already
@@ -536,7 +536,7 @@ SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Pr
     }
     suite.random_not_run = static_cast<std::size_t>(suite.random.end() - not_run);
     suite.random.erase(not_run, suite.random.end());
-    suite.shrunk = shrink_first_failure(sessions, suite, options, groups);
+    suite.shrunk = shrink_first_failure(sessions, suite, options, leftovers);
     return suite;
 }
 

@@ -89,7 +89,7 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 // first failing random session. Each job runs its programs in a host of its own, a sandbox
 // unless `options.sandbox` says otherwise. Throws StartError when the program cannot be run,
 // and SandboxUnavailable when no sandbox can be made.
-SuiteResult run_suite(const CheckOptions& given, RunningGroups& groups, const Progress& progress);
+SuiteResult run_suite(const CheckOptions& given, Leftovers& leftovers, const Progress& progress);
 
 // Whether the check of this name is run: --only left it in, or there is no --only.
 bool chosen(const CheckOptions& options, const std::string& name);

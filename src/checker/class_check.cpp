@@ -8,8 +8,8 @@
 
 namespace purrvale::check {
 
-std::vector<ProgramResult> run_class(const std::vector<std::vector<std::string>>& programs,
-                                     const CheckOptions& options, RunningGroups& groups) {
+std::vector<ProgramResult> run_class(const std::vector<ClassProgram>& programs,
+                                     const CheckOptions& options, Leftovers& leftovers) {
     std::vector<ProgramResult> results(programs.size());
     std::atomic<std::size_t> next{0};
     std::mutex failure_mutex;
@@ -17,20 +17,21 @@ std::vector<ProgramResult> run_class(const std::vector<std::vector<std::string>>
     const auto check_programs = [&] {
         for (std::size_t i = next++; i < programs.size(); i = next++) {
             CheckOptions one = options;
-            one.program = programs[i];
+            one.program = programs[i].run;
             one.jobs = 1;  // the programs run side by side instead
-            // Each sees its own folder, and none of its classmates' (nor of those given besides,
-            // such as the submissions that did not build).
-            for (std::size_t other = 0; other < programs.size(); ++other) {
+            one.sandbox.room = programs[i].room;
+            // Without a room, each sees its own folder, and none of its classmates'.
+            for (std::size_t other = 0; other < programs.size() && !programs[i].room; ++other) {
                 if (other != i) {
-                    one.sandbox.classmates.push_back(programs[other]);
+                    one.sandbox.classmates.push_back(programs[other].run);
                 }
             }
             ProgramResult& result = results[i];
-            result.program = programs[i];
+            result.program = programs[i].shown;
+            result.notice = programs[i].notice;
             const auto started = std::chrono::steady_clock::now();
             try {
-                result.suite = run_suite(one, groups, [](std::size_t, std::size_t) {});
+                result.suite = run_suite(one, leftovers, [](std::size_t, std::size_t) {});
             } catch (const StartError& error) {
                 result.start_error = error.what();
             } catch (const std::exception&) {

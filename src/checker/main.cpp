@@ -20,19 +20,20 @@
 
 namespace {
 
-// Interrupted, the checker stops every program it has running before it ends. The signals are
-// taken by one thread of their own, so no other thread is ever interrupted.
-void stop_programs_on_interrupt(purrvale::check::RunningGroups& groups) {
+// Interrupted, the checker stops every program it has running, and removes its temporary
+// folders, before it ends. The signals are taken by one thread of their own, so no other thread
+// is ever interrupted.
+void clean_up_on_interrupt(purrvale::check::Leftovers& leftovers) {
     sigset_t interrupts;
     sigemptyset(&interrupts);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaddset(&interrupts, signal);
     }
     pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
-    std::thread([interrupts, &groups] {
+    std::thread([interrupts, &leftovers] {
         int signal = 0;
         sigwait(&interrupts, &signal);
-        groups.stop_all();
+        leftovers.clean_up_now();
         std::_Exit(128 + signal);
     }).detach();
 }
@@ -49,18 +50,18 @@ int check(int argc, char** argv) {
     if (const std::optional<int> ended = read_command_line(argc, argv, line)) {
         return *ended;
     }
-    RunningGroups groups;
-    stop_programs_on_interrupt(groups);
+    Leftovers leftovers;
+    clean_up_on_interrupt(leftovers);
     if (line.options.sandbox.enabled) {
         try {
-            make_sandbox(line.options.sandbox);
+            make_sandbox(line.options.sandbox, leftovers);
         } catch (const SandboxUnavailable& error) {
             std::cerr << sandbox_unavailable(error) << '\n';
             return could_not_run;
         }
     }
-    return line.whole_class() ? check_whole_class(line, groups)
-                              : check_one_program(std::move(line), groups);
+    return line.whole_class() ? check_whole_class(line, leftovers)
+                              : check_one_program(std::move(line), leftovers);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ CheckOptions options_for(const std::string& program, std::size_t sessions) {
 }
 
 SuiteResult check(const CheckOptions& options) {
-    RunningGroups groups;
-    return run_suite(options, groups, [](std::size_t, std::size_t) {});
+    Leftovers leftovers;
+    return run_suite(options, leftovers, [](std::size_t, std::size_t) {});
 }
 
 const CheckResult* named_result(const SuiteResult& suite, const std::string& name) {

@@ -89,8 +89,8 @@ CheckOptions options_for(std::vector<std::string> program, std::size_t sessions)
 }
 
 SuiteResult check(const CheckOptions& options) {
-    RunningGroups groups;
-    return run_suite(options, groups, [](std::size_t, std::size_t) {});
+    Leftovers leftovers;
+    return run_suite(options, leftovers, [](std::size_t, std::size_t) {});
 }
 
 SuiteResult check(std::vector<std::string> program, std::size_t sessions) {

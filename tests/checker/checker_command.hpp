@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 // A command run with the test's own rights, given two minutes and 64 MiB of output.
 inline RunReport run_command(const std::vector<std::string>& arguments, const std::string& input) {
-    RunningGroups groups;
-    const auto host = make_plain_host(groups);
+    Leftovers leftovers;
+    const auto host = make_plain_host(leftovers);
     RunLimits limits;
     limits.timeout = std::chrono::milliseconds(120000);
     limits.output_cap = std::size_t{64} << 20;

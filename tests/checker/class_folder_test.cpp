@@ -171,8 +171,8 @@ TEST(ClassFolder, JavaAndAPlainCommandBuildInTheSandbox) {
     settings.builds_folder = fs::canonical(settings.builds_folder).string();
     const std::vector<Submission> class_of_one{
         {"cy", "Cy", fs::canonical(scratch / "class" / "cy").string(), {}}};
-    RunningGroups groups;
-    const std::vector<BuiltSubmission> built = build_all(class_of_one, settings, 1, groups);
+    Leftovers leftovers;
+    const std::vector<BuiltSubmission> built = build_all(class_of_one, settings, 1, leftovers);
     ASSERT_EQ(built.size(), 1U);
     EXPECT_EQ(built[0].build_error, "");
     EXPECT_EQ(built[0].language, "Java");
@@ -181,7 +181,7 @@ TEST(ClassFolder, JavaAndAPlainCommandBuildInTheSandbox) {
     // A build that writes outside its build folder gets nowhere.
     settings.build = {"/bin/sh", "-c", "echo y > {build}/ok && echo x > {dir}/written"};
     settings.run = {"{build}/ok"};
-    const std::vector<BuiltSubmission> refused = build_all(class_of_one, settings, 1, groups);
+    const std::vector<BuiltSubmission> refused = build_all(class_of_one, settings, 1, leftovers);
     EXPECT_TRUE(contains(refused[0].build_error, "written")) << refused[0].build_error;
     EXPECT_FALSE(fs::exists(scratch / "class" / "cy" / "written"));
     EXPECT_TRUE(fs::exists(fs::path(settings.builds_folder) / "1-cy" / "ok"));

@@ -403,8 +403,8 @@ TEST(CommandLine, ADifferenceGivesExitStatus1AndFilesForTools) {
     const fs::path kept = directory / "adds-cat-food-and-checks-out";
     const std::string input = read_file(kept.string() + ".in");
     ASSERT_EQ(input, "a\nf 2\nc\n5\n\n");
-    RunningGroups groups;
-    const auto host = make_plain_host(groups);
+    Leftovers leftovers;
+    const auto host = make_plain_host(leftovers);
     EXPECT_EQ(run_with_input({faulty}, input, {}, *host).out, read_file(kept.string() + ".actual"));
     EXPECT_EQ(run_with_input({PURRVALE_DETAILS_ON}, input, {}, *host).out,
               read_file(kept.string() + ".expected"));

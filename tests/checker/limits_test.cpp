@@ -31,8 +31,8 @@ struct Timed {
 constexpr milliseconds wall{4000};
 
 Timed run_shell(const std::string& script, const std::string& input = typical) {
-    RunningGroups groups;
-    const auto host = make_plain_host(groups);
+    Leftovers leftovers;
+    const auto host = make_plain_host(leftovers);
     RunLimits limits;
     limits.timeout = timeout;
     limits.least_idle = wall;
@@ -197,10 +197,11 @@ TEST(Limits, ChildrenThatLingerAreStopped) {
 #endif
 
 TEST(Limits, AProgramThatDoesNotExistCannotBeStarted) {
-    RunningGroups groups;
-    EXPECT_THROW(run_with_input({"/nonexistent/shop"}, typical, {}, *make_plain_host(groups)),
+    Leftovers leftovers;
+    EXPECT_THROW(run_with_input({"/nonexistent/shop"}, typical, {}, *make_plain_host(leftovers)),
                  StartError);
-    EXPECT_THROW(run_with_input({"/nonexistent/shop"}, typical, {}, *make_sandbox({})), StartError);
+    EXPECT_THROW(run_with_input({"/nonexistent/shop"}, typical, {}, *make_sandbox({}, leftovers)),
+                 StartError);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ inline SandboxSettings showing_the_shop(SandboxSettings settings = {}) {
 
 inline RunReport run_act(const std::string& act, const SandboxSettings& settings = {},
                          const std::string& shell = "/bin/sh") {
-    const auto sandbox = make_sandbox(showing_the_shop(settings));
+    Leftovers leftovers;
+    const auto sandbox = make_sandbox(showing_the_shop(settings), leftovers);
     // No act waits for its input to end, so a loaded machine's slowness is all the time adds.
     RunLimits limits;
     limits.timeout = milliseconds(10000);

@@ -58,7 +58,8 @@ TEST(SandboxBoundary, OnlyTheThreeStreamsReachAProgram) {
 
     // What a program writes where the keeper's socket was is no message to anybody: a crash is
     // a crash, whatever it sent first.
-    const auto sandbox = make_sandbox(showing_the_shop());
+    Leftovers leftovers;
+    const auto sandbox = make_sandbox(showing_the_shop(), leftovers);
     RunLimits limits;
     const RunReport forged = run_with_input(
         {"/bin/sh", "-c", "printf '\\4\\0\\0\\0\\0\\0\\0\\0' >&3 2>/dev/null; kill -SEGV $$"},
@@ -253,8 +254,10 @@ TEST(SandboxBoundary, AFifoInAShownFolderTakesNothing) {
     }
 }
 
-// Started in a home with a key in it, and with a classmate beside it, a program reads neither,
-// nor the classmate's command line; what it would have printed never reaches a report.
+// Started in a home with a key in it, and with a classmate beside it, a program of a class in a
+// room of its own reads its own files, and none of the key, the teacher's working folder, the
+// classmate's folder or command line, nor any listing or /proc file that names them; what it
+// would have printed never reaches a report.
 TEST(SandboxBoundary, AProgramSeesNeitherTheCallersKeysNorItsClassmates) {
     const fs::path home = scratch_directory("home");
     fs::create_directories(home / ".ssh");
@@ -270,7 +273,13 @@ TEST(SandboxBoundary, AProgramSeesNeitherTheCallersKeysNorItsClassmates) {
             // The brackets keep grep's own command line from matching.
             << "grep -qs '[" << classmate[0] << "]" << (classmate + 1)
             << "/shop' /proc/*/cmdline && echo saw-a-command-line >&2\n"
-            << "cat " << (home / "visible.txt").string() << " >/dev/null || echo no-cwd >&2\n"
+            << "grep -qs '[" << classmate[0] << "]" << (classmate + 1)
+            << "' /proc/self/mountinfo && echo saw-a-classmate-mounted >&2\n"
+            << "grep -qs '" << home.filename().string()
+            << "' /proc/self/mountinfo && echo saw-the-teachers-folder-mounted >&2\n"
+            << "cat " << (home / "visible.txt").string()
+            << " >/dev/null 2>&1 && echo saw-the-working-folder >&2\n"
+            << "cat shop.sh >/dev/null || echo cannot-read-its-own >&2\n"
             << "exec " << shop << "\n";
     }
     const fs::path json = home / "report.json";
@@ -283,7 +292,7 @@ TEST(SandboxBoundary, AProgramSeesNeitherTheCallersKeysNorItsClassmates) {
     const std::string report = read_file(json);
     EXPECT_FALSE(contains(report, "FAKE-KEY"));
     EXPECT_FALSE(contains(report, "saw-"));
-    EXPECT_FALSE(contains(report, "no-cwd"));
+    EXPECT_FALSE(contains(report, "cannot-read-its-own"));
     fs::remove_all(home);
 }
 
@@ -423,7 +432,8 @@ pid_t child_of(pid_t parent) {
 TEST(SandboxBoundary, ASandboxThatStopsAnsweringIsMadeAnewAndTheRunReported) {
     SandboxSettings settings = showing_the_shop();
     settings.answer_limit = milliseconds(1000);
-    const auto sandbox = make_sandbox(settings);
+    Leftovers leftovers;
+    const auto sandbox = make_sandbox(settings, leftovers);
     const pid_t relay = child_of(getpid());
     ASSERT_GT(relay, 0);
     const pid_t keeper = child_of(relay);

@@ -74,7 +74,8 @@ TEST(Sandbox, FilesAreWrittenOnlyInItsOwnHomeAndGoWithTheRun) {
 
 // Whatever a run leaves in its home, deep trees and locked folders too, the next run finds none.
 TEST(Sandbox, EveryRunFindsItsHomeEmpty) {
-    const auto sandbox = make_sandbox(showing_the_shop());
+    Leftovers leftovers;
+    const auto sandbox = make_sandbox(showing_the_shop(), leftovers);
     RunLimits limits;
     const std::string leave_tree =
         "d=$HOME; for i in $(seq 40); do d=$d/deeper; done; mkdir -p $d && touch $d/file "
@@ -261,8 +262,8 @@ CheckOptions through_an_interpreter(std::vector<std::string> program) {
 }
 
 void expect_all_agree(const CheckOptions& options) {
-    RunningGroups groups;
-    const SuiteResult suite = run_suite(options, groups, [](std::size_t, std::size_t) {});
+    Leftovers leftovers;
+    const SuiteResult suite = run_suite(options, leftovers, [](std::size_t, std::size_t) {});
     for (const auto* results : {&suite.named, &suite.random}) {
         for (const CheckResult& result : *results) {
             EXPECT_TRUE(result.judgement.agrees)
@@ -326,8 +327,8 @@ TEST(Sandbox, NodeAndJavaAgree) {
             << "public class Shop {\n  public static void main(String[] args) throws Exception {\n"
             << "    System.exit(new ProcessBuilder(\"" << shop
             << "\").inheritIO().start().waitFor());\n  }\n}\n";
-        RunningGroups groups;
-        const auto host = make_plain_host(groups);
+        Leftovers leftovers;
+        const auto host = make_plain_host(leftovers);
         RunLimits limits;
         limits.timeout = milliseconds(120000);
         const RunReport built = run_with_input(
@@ -355,8 +356,8 @@ TEST(Sandbox, ProgramsRunInTheirOwnLocaleUnlessTheCallersIsPassed) {
             if (passed) {
                 settings.passed_variables = {"LANG", "LC_NUMERIC"};
             }
-            RunningGroups groups;
-            const auto host = make_host(settings, groups);
+            Leftovers leftovers;
+            const auto host = make_host(settings, leftovers);
             const RunReport run = run_with_input(shown, "", RunLimits{}, *host);
             EXPECT_EQ(run.out,
                       passed ? "LANG=de_DE.UTF-8\nLC_NUMERIC=de_DE.UTF-8\n" : "LANG=C.UTF-8\n")

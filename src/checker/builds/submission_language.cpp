@@ -19,7 +19,7 @@ std::vector<std::string> files_with(const fs::path& folder,
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string extension = entry.path().extension().string();
-        if (entry.is_regular_file(error) &&
+        if (fs::is_regular_file(entry.symlink_status(error)) &&
             std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
             files.push_back(entry.path().filename().string());
         }
@@ -28,11 +28,17 @@ std::vector<std::string> files_with(const fs::path& folder,
     return files;
 }
 
+// A source file's text, as far as a source file may go: a larger one is no source the checker
+// reads whole, whatever it holds.
 std::string text_of(const fs::path& file) {
+    constexpr std::size_t largest_source = std::size_t{1} << 20U;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text(error ? 0 : std::min<std::uintmax_t>(size, largest_source), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 // The text with every run of white space one blank, and blanks around each '(' and '=', so
@@ -175,7 +181,7 @@ std::optional<BuildPlan> plan_for_sources(const std::string& folder) {
             break;
         }
     }
-    if (count == 1 && fs::is_directory(only, error)) {
+    if (count == 1 && fs::is_directory(fs::symlink_status(only, error))) {
         where = only;
     }
     std::optional<BuildPlan> plan = java_plan(where);

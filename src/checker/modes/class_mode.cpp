@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "checker/modes/class_outputs.hpp"
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
+#include "checker/reports/shown_name.hpp"
 #include "checker/reports/text_report.hpp"
 
 namespace purrvale::check {
@@ -54,38 +56,35 @@ std::optional<std::vector<std::vector<std::string>>> class_programs(const Comman
     return programs;
 }
 
-// A folder for the builds that is the checker's own, and gone once the check is.
+// The folder for the builds: the one given, or one of the checker's own, gone once the check is.
 class BuildsFolder {
 public:
-    explicit BuildsFolder(std::string given) : path_(std::move(given)) {
-        if (path_.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "purrvale-builds-XXXXXX").string();
-            if (mkdtemp(pattern.data()) == nullptr) {
-                throw std::runtime_error("cannot make a folder for the builds");
-            }
-            path_ = pattern;
-            own_ = true;
-        }
-        fs::create_directories(path_);
-        path_ = fs::canonical(path_).string();
-    }
-    BuildsFolder(const BuildsFolder&) = delete;
-    BuildsFolder& operator=(const BuildsFolder&) = delete;
-    BuildsFolder(BuildsFolder&&) = delete;
-    BuildsFolder& operator=(BuildsFolder&&) = delete;
-    ~BuildsFolder() {
-        if (own_) {
-            std::error_code error;
-            fs::remove_all(path_, error);
+    BuildsFolder(const std::string& given, Leftovers& leftovers) {
+        if (given.empty()) {
+            own_.emplace("purrvale-builds-XXXXXX", leftovers);
+            path_ = own_->path();
+        } else {
+            fs::create_directories(given);
+            path_ = fs::canonical(given).string();
         }
     }
 
     const std::string& path() const { return path_; }
 
 private:
+    std::optional<TemporaryFolder> own_;
     std::string path_;
-    bool own_ = false;
 };
+
+// The folders whose content no room shows: the one the checker started in, and the class's.
+std::vector<std::string> kept_out_of_rooms(const CommandLine& line) {
+    std::error_code error;
+    std::vector<std::string> folders{fs::current_path(error).string()};
+    if (!line.class_folder.empty()) {
+        folders.push_back(fs::absolute(line.class_folder, error).lexically_normal().string());
+    }
+    return folders;
+}
 
 // The positions in the class of the submissions that the shard holds.
 std::vector<std::size_t> positions_held(const ClassShard& shard) {
@@ -101,7 +100,7 @@ std::vector<std::size_t> positions_held(const ClassShard& shard) {
 // The submissions of the shard built, then checked side by side: one result each, in the
 // class's order.
 std::vector<ProgramResult> check_submissions(const CommandLine& line, ClassShard& shard,
-                                             RunningGroups& groups) {
+                                             Leftovers& leftovers) {
     std::vector<Submission> submissions;
     if (!line.class_folder.empty()) {
         submissions = class_submissions(line.class_folder, line.id_pattern);
@@ -112,29 +111,29 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, ClassShard
     if (submissions.empty()) {
         throw std::runtime_error("the class has no submissions");
     }
-    // Every classmate's folder is hidden from each program, those of other shards too.
     CheckOptions options = line.options;
-    for (const Submission& submission : submissions) {
-        if (!submission.folder.empty()) {
-            options.sandbox.classmates.push_back({submission.folder});
-        }
-    }
     shard.class_size = submissions.size();
     const std::vector<std::size_t> positions = positions_held(shard);
     std::vector<Submission> held(positions.size());
     std::transform(positions.begin(), positions.end(), held.begin(),
                    [&](std::size_t position) { return std::move(submissions[position]); });
     submissions = std::move(held);
-    const BuildsFolder builds(line.builds_folder);
+    const BuildsFolder builds(line.builds_folder, leftovers);
+    std::optional<Rooms> rooms;
+    if (options.sandbox.enabled) {
+        rooms.emplace(leftovers);
+    }
     BuildSettings settings;
     settings.build = line.build;
     settings.run = line.run;
     settings.builds_folder = builds.path();
     settings.sandbox = line.options.sandbox;
     settings.time_limit = std::chrono::milliseconds(static_cast<long>(line.build_seconds * 1000));
+    settings.rooms = rooms ? &*rooms : nullptr;
+    settings.kept_out = kept_out_of_rooms(line);
     const auto started = std::chrono::steady_clock::now();
     const std::vector<BuiltSubmission> built =
-        build_all(submissions, settings, line.options.jobs, groups);
+        build_all(submissions, settings, line.options.jobs, leftovers);
     const auto built_count = std::count_if(built.begin(), built.end(),
                                            [](const auto& one) { return !one.program.empty(); });
     std::cout << "Built " << built_count << " of " << submissions.size() << " submissions in "
@@ -143,13 +142,22 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, ClassShard
               << ".\n\n"
               << std::flush;
 
-    std::vector<std::vector<std::string>> programs;
+    std::vector<ClassProgram> programs;
     for (const BuiltSubmission& one : built) {
         if (!one.program.empty()) {
-            programs.push_back(one.program);
+            programs.push_back({one.program, one.program, one.room, one.notice});
         }
     }
-    std::vector<ProgramResult> ran = run_class(programs, options, groups);
+    // Without a room, every classmate's folder is hidden from each program, those of other
+    // shards too.
+    if (!rooms) {
+        for (const Submission& submission : submissions) {
+            if (!submission.folder.empty()) {
+                options.sandbox.classmates.push_back({submission.folder});
+            }
+        }
+    }
+    std::vector<ProgramResult> ran = run_class(programs, options, leftovers);
     std::vector<ProgramResult> results;
     std::size_t next = 0;
     for (std::size_t i = 0; i < submissions.size(); ++i) {
@@ -158,6 +166,7 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, ClassShard
             result = std::move(ran[next++]);
         } else {
             result.build_error = built[i].build_error;
+            result.notice = built[i].notice;
         }
         result.id = submissions[i].id;
         result.name = submissions[i].name;
@@ -172,17 +181,61 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, ClassShard
 // The programs of a class given as command lines that the shard holds, checked.
 std::vector<ProgramResult> check_programs(const std::vector<std::vector<std::string>>& programs,
                                           const CheckOptions& options, ClassShard& shard,
-                                          RunningGroups& groups) {
+                                          Leftovers& leftovers) {
     shard.class_size = programs.size();
     const std::vector<std::size_t> positions = positions_held(shard);
-    std::vector<std::vector<std::string>> held(positions.size());
-    std::transform(positions.begin(), positions.end(), held.begin(),
-                   [&](std::size_t position) { return programs[position]; });
-    std::vector<ProgramResult> results = run_class(held, options, groups);
+    // In a sandbox, each program in a room of its own: a copy of its folder, or of its files
+    // where it shares the folder with a classmate.
+    std::optional<Rooms> rooms;
+    std::vector<std::string> shown_anyway = options.sandbox.allowed;
+    if (options.sandbox.enabled) {
+        rooms.emplace(leftovers);
+        const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read only
+        std::istringstream entries(path == nullptr ? "" : path);
+        for (std::string entry; std::getline(entries, entry, ':');) {
+            shown_anyway.push_back(entry);
+        }
+    }
+    std::vector<ClassProgram> held;
+    for (const std::size_t position : positions) {
+        const std::vector<std::string>& words = programs[position];
+        if (!rooms) {
+            held.push_back({words, words, std::nullopt, {}});
+            continue;
+        }
+        std::vector<std::vector<std::string>> classmates;
+        for (std::size_t other = 0; other < programs.size(); ++other) {
+            if (other != position) {
+                classmates.push_back(programs[other]);
+            }
+        }
+        CommandRoom room = room_for_command(words, classmates, shown_anyway, rooms->make());
+        held.push_back({room.program, words, room.room, room_notice(room.copy)});
+    }
+    std::vector<ProgramResult> results = run_class(held, options, leftovers);
     for (std::size_t i = 0; i < results.size(); ++i) {
         results[i].position = positions[i];
     }
     return results;
+}
+
+// What the rooms left out of a submission, for the teacher: a line each.
+void write_notices(const std::vector<ProgramResult>& results) {
+    bool any = false;
+    for (const ProgramResult& result : results) {
+        if (result.notice.empty()) {
+            continue;
+        }
+        const std::string who = !result.id.empty()
+                                    ? shown_name(result.id) + " " + shown_name(result.name)
+                                    : program_text(result.program);
+        std::cout << (any ? "" : "Left out of the rooms:\n") << "  " << who << ": " << result.notice
+                  << '\n';
+        any = true;
+    }
+    if (any) {
+        std::cout << '\n' << std::flush;
+    }
 }
 
 // "purrvale-check: checking 4 programs with 53 named checks and ...", and the sandbox.
@@ -198,7 +251,7 @@ void write_class_heading(const std::string& what, const CheckOptions& options) {
 
 }  // namespace
 
-int check_whole_class(const CommandLine& line, RunningGroups& groups) {
+int check_whole_class(const CommandLine& line, Leftovers& leftovers) {
     const CheckOptions& options = line.options;
     ClassShard shard = line.shard;
     const std::string part = shard.count == 1 ? std::string()
@@ -209,7 +262,7 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
     try {
         if (line.from_submissions()) {
             write_class_heading("building and checking a class" + part, options);
-            results = check_submissions(line, shard, groups);
+            results = check_submissions(line, shard, leftovers);
         } else {
             const auto programs = class_programs(line);
             if (!programs) {
@@ -221,7 +274,7 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
             }
             write_class_heading("checking " + std::to_string(programs->size()) + " programs" + part,
                                 options);
-            results = check_programs(*programs, options, shard, groups);
+            results = check_programs(*programs, options, shard, leftovers);
         }
     } catch (const SandboxUnavailable& error) {
         std::cerr << sandbox_unavailable(error) << '\n';
@@ -230,6 +283,7 @@ int check_whole_class(const CommandLine& line, RunningGroups& groups) {
         std::cerr << "purrvale-check: " << error.what() << '\n';
         return could_not_run;
     }
+    write_notices(results);
     // A submission that never ran misses what the others could earn: the checks chosen.
     std::vector<std::string> names = named_check_names(options);
     names.erase(std::remove_if(names.begin(), names.end(),

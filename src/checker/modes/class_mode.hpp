@@ -7,6 +7,6 @@ namespace purrvale::check {
 
 // Every program of a class through the same checks: a table, and the files for tools. Returns
 // the exit status.
-int check_whole_class(const CommandLine& line, RunningGroups& groups);
+int check_whole_class(const CommandLine& line, Leftovers& leftovers);
 
 }  // namespace purrvale::check

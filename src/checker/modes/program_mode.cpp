@@ -59,7 +59,7 @@ SuiteResult shrunk_only(const SuiteResult& suite) {
 
 }  // namespace
 
-int check_one_program(CommandLine line, RunningGroups& groups) {
+int check_one_program(CommandLine line, Leftovers& leftovers) {
     CheckOptions& options = line.options;
     const bool on_terminal = isatty(STDOUT_FILENO) != 0;
     const char* no_colour = std::getenv("NO_COLOR");  // NOLINT(concurrency-mt-unsafe)
@@ -85,7 +85,7 @@ int check_one_program(CommandLine line, RunningGroups& groups) {
     const auto started = std::chrono::steady_clock::now();
     SuiteResult suite;
     try {
-        suite = run_suite(options, groups, [&](std::size_t done, std::size_t total) {
+        suite = run_suite(options, leftovers, [&](std::size_t done, std::size_t total) {
             progress.update(done, total);
         });
     } catch (const StartError& error) {

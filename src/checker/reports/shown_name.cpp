@@ -1,5 +1,7 @@
 #include "checker/reports/shown_name.hpp"
 
+#include <algorithm>
+
 #include "checker/judging/text_difference.hpp"
 
 namespace purrvale::check {
@@ -52,6 +54,19 @@ std::string shown_name(std::string_view name) {
             shown += byte_escape(byte);
             ++at;
         }
+    }
+    return shown;
+}
+
+std::string shown_lines(std::string_view text) {
+    std::string shown;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        shown += shown_name(text.substr(start, end - start));
+        if (end < text.size()) {
+            shown += '\n';
+        }
+        start = end + 1;
     }
     return shown;
 }

@@ -95,7 +95,8 @@ void record_end(const siginfo_t& info, ProcessEnd& end) {
 
 class PlainHost final : public ProgramHost {
 public:
-    PlainHost(RunningGroups& groups, const std::vector<std::string>& passed) : groups_(groups) {
+    PlainHost(Leftovers& leftovers, const std::vector<std::string>& passed)
+        : leftovers_(leftovers) {
         std::vector<std::string> callers;
         for (char** entry = environment(); *entry != nullptr; ++entry) {
             callers.emplace_back(*entry);
@@ -128,7 +129,7 @@ public:
             // NOLINTNEXTLINE(concurrency-mt-unsafe): only on failure, and copied at once
             throw StartError(std::strerror(error));
         }
-        groups_.add(pid_);
+        leftovers_.add_group(pid_);
         ended_ = false;
         streams_ = {identity_of(streams.output), identity_of(streams.errors)};
         group_ = pid_;
@@ -168,7 +169,7 @@ public:
             record_end(info, end);
             ended_ = true;
         }
-        groups_.remove(pid_);
+        leftovers_.remove_group(pid_);
         pid_ = -1;
         if (notifier_ >= 0) {
             close(notifier_);
@@ -211,7 +212,7 @@ public:
     }
 
 private:
-    RunningGroups& groups_;
+    Leftovers& leftovers_;
     std::vector<std::string> variables_;  // the environment each program gets
     std::vector<char*> pointers_;
     pid_t pid_ = -1;
@@ -223,26 +224,9 @@ private:
 
 }  // namespace
 
-void RunningGroups::add(pid_t group) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    groups_.insert(group);
-}
-
-void RunningGroups::remove(pid_t group) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    groups_.erase(group);
-}
-
-void RunningGroups::stop_all() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    for (const pid_t group : groups_) {
-        kill(-group, SIGKILL);
-    }
-}
-
-std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups,
+std::unique_ptr<ProgramHost> make_plain_host(Leftovers& leftovers,
                                              const std::vector<std::string>& passed) {
-    return std::make_unique<PlainHost>(groups, passed);
+    return std::make_unique<PlainHost>(leftovers, passed);
 }
 
 bool processes_seen(const SandboxSettings& /*settings*/) {
@@ -253,9 +237,9 @@ bool processes_seen(const SandboxSettings& /*settings*/) {
 #endif
 }
 
-std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, RunningGroups& groups) {
-    return settings.enabled ? make_sandbox(settings)
-                            : make_plain_host(groups, settings.passed_variables);
+std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, Leftovers& leftovers) {
+    return settings.enabled ? make_sandbox(settings, leftovers)
+                            : make_plain_host(leftovers, settings.passed_variables);
 }
 
 }  // namespace purrvale::check

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "checker/running/leftovers.hpp"
+#include "checker/running/visible_folders.hpp"
+
 namespace purrvale::check {
 
 // A program that cannot be started at all: missing, not executable, not a program.
@@ -92,6 +95,9 @@ struct SandboxSettings {
     std::vector<std::string> writable;
     bool socket_pairs = false;  // for a build's tools (the Java compiler): never for a program
     std::vector<std::vector<std::string>> classmates;  // programs whose files it must not see
+    // A room of its own: its folders at fixed paths, and nothing else of the caller's. None: it
+    // sees the folder the checker started in, and the folders its command names.
+    std::optional<Room> room;
     // How long the sandbox may take to answer before it is looked at: with its keeper stopped or
     // gone it is taken as lost and made anew; at work, it is waited for, up to 8 times this.
     std::chrono::milliseconds answer_limit{15000};
@@ -136,26 +142,13 @@ public:
     virtual std::optional<std::string> left_running(bool outputs_open) = 0;
 };
 
-// The process groups of the programs running now without a sandbox, so that an interrupted
-// checker can stop them all before it ends.
-class RunningGroups {
-public:
-    void add(pid_t group);
-    void remove(pid_t group);
-    void stop_all();
-
-private:
-    std::mutex mutex_;
-    std::set<pid_t> groups_;
-};
-
 // Programs run with the checker's own rights, each in a process group of its own.
 // Its environment is the caller's, but for the locale: see program_locale.hpp.
-std::unique_ptr<ProgramHost> make_plain_host(RunningGroups& groups,
+std::unique_ptr<ProgramHost> make_plain_host(Leftovers& leftovers,
                                              const std::vector<std::string>& passed = {});
 
 // Programs run in a sandbox of their own: see sandbox_linux.cpp. Throws SandboxUnavailable.
-std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings);
+std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings, Leftovers& leftovers);
 
 // Whether the kernel holds a sandbox's memory and processes here (a control group), or the
 // sandbox watches them, every 5 ms.
@@ -166,6 +159,6 @@ bool limits_held_by_kernel(const SandboxSettings& settings);
 bool processes_seen(const SandboxSettings& settings);
 
 // The host that `settings` ask for.
-std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, RunningGroups& groups);
+std::unique_ptr<ProgramHost> make_host(const SandboxSettings& settings, Leftovers& leftovers);
 
 }  // namespace purrvale::check

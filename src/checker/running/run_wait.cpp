@@ -166,14 +166,24 @@ WaitOutcome wait_for_run(ChildProcess& child, const WaitRules& rules,
                          const std::function<bool()>& done) {
     Watch watch(rules);
     const Clock::time_point far_end = Clock::now() + rules.idle * far_multiple;
+    const Clock::time_point end = rules.deadline ? std::min(far_end, *rules.deadline) : far_end;
     milliseconds between = first_look;
+    Clock::time_point next_limit_look = Clock::now();
     for (;;) {
-        if (child.exchange(std::min(Clock::now() + between, far_end), done)) {
+        if (child.exchange(std::min(Clock::now() + between, end), done)) {
             return {};
         }
         const Clock::time_point now = Clock::now();
-        if (now >= far_end) {
-            return WaitOutcome{WaitEnd::far};
+        if (now >= end) {
+            return WaitOutcome{end == far_end ? WaitEnd::far : WaitEnd::clock_limit};
+        }
+        // A poll interval: how far past its limit it may go before it is stopped.
+        constexpr milliseconds limit_look{100};
+        if (rules.over_limit && now >= next_limit_look) {
+            next_limit_look = now + limit_look;
+            if (rules.over_limit()) {
+                return WaitOutcome{WaitEnd::over_limit};
+            }
         }
         between = std::min(between * 2, rarest_look);
         if (const std::optional<WaitOutcome> outcome = watch.look(child, now)) {

@@ -20,6 +20,8 @@ enum class WaitEnd {
     slow_start,       // it used the processor time allowed for starting, and took no input
     idle,             // it was seen idle (sleeping on a clock, say) for as long as the idle bound
     far,              // the far bound passed, whatever it did
+    clock_limit,      // it took longer on the clock than the run may: a build, that sleeps
+    over_limit,       // it went past a limit of its own (a build's folder, too large)
     unseen,           // its processes cannot be seen, and the time allowed passed
 };
 
@@ -48,6 +50,10 @@ struct WaitRules {
     // is stopped after `quick` where it would be after the whole limit.
     std::function<bool(WaitEnd)> hung_before;
     milliseconds quick{300};
+    // For a build, which may cost the teacher no more time asleep than at work: the most it may
+    // take on the clock; and a limit of its own, looked at now and then.
+    std::optional<Clock::time_point> deadline;
+    std::function<bool()> over_limit;
 };
 
 struct WaitOutcome {

@@ -64,7 +64,8 @@ std::string one_to_one(unsigned id) {
 
 class LinuxSandbox final : public ProgramHost {
 public:
-    explicit LinuxSandbox(SandboxSettings settings) : settings_(std::move(settings)) {
+    LinuxSandbox(SandboxSettings settings, Leftovers& leftovers)
+        : settings_(std::move(settings)), leftovers_(leftovers) {
         open_again_if_passing();
     }
     LinuxSandbox(const LinuxSandbox&) = delete;
@@ -334,6 +335,7 @@ private:
                                      error_text(errno));
         }
         plan_.root = pattern;
+        leftovers_.add_folder(plan_.root);
     }
 
     // Programs run as the caller, and never as root: a root caller's run as a user that owns
@@ -360,6 +362,7 @@ private:
         request.program = settings_.program;
         request.allowed = settings_.allowed;
         request.classmates = settings_.classmates;
+        request.room = settings_.room;
         std::error_code error;
         request.working_folder = std::filesystem::current_path(error).string();
         request.home = variable("HOME");
@@ -367,7 +370,16 @@ private:
         const FolderView view = folders_to_show(request);
         plan_.steps = root_steps(view, plan_.root, settings_.writable);
         plan_.writable = settings_.writable;
+        for (const Placement& placed : view.placed) {
+            if (placed.writable) {
+                plan_.writable.push_back(placed.target);
+            }
+        }
         plan_.socket_pairs = settings_.socket_pairs;
+        if (settings_.room) {
+            plan_.working_folder = settings_.room->working_folder;
+            return;
+        }
         const std::string working = std::filesystem::canonical(request.working_folder, error);
         const bool shown =
             std::any_of(view.shown.begin(), view.shown.end(),
@@ -531,6 +543,7 @@ private:
         }
         if (!plan_.root.empty()) {
             rmdir(plan_.root.c_str());
+            leftovers_.remove_folder(plan_.root);
             plan_.root.clear();
         }
         group_.reset();
@@ -538,6 +551,7 @@ private:
     }
 
     SandboxSettings settings_;
+    Leftovers& leftovers_;
     KeeperPlan plan_;
     std::unique_ptr<ControlGroup> group_;
     std::vector<std::string> variables_;
@@ -556,8 +570,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings) {
-    return std::make_unique<LinuxSandbox>(settings);
+std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& settings, Leftovers& leftovers) {
+    return std::make_unique<LinuxSandbox>(settings, leftovers);
 }
 
 bool limits_held_by_kernel(const SandboxSettings& settings) {

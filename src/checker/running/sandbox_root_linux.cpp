@@ -54,6 +54,10 @@ std::vector<MountStep> root_steps(const FolderView& view, const std::string& roo
         add_way_to(folder);
         folders.insert(folder);
     }
+    for (const Placement& placed : view.placed) {
+        add_way_to(placed.target);
+        folders.insert(placed.target);
+    }
     std::vector<MountStep> steps;
     for (const std::string& path : folders) {
         if (!within_any(path, own) &&
@@ -85,6 +89,11 @@ std::vector<MountStep> root_steps(const FolderView& view, const std::string& roo
     add(shown, [&](const std::string& folder) {
         return MountStep{Kind::bind, root + folder, folder};
     });
+    for (const Placement& placed : view.placed) {
+        if (!placed.writable) {
+            steps.push_back({Kind::bind, root + placed.target, placed.source});
+        }
+    }
     // A shown folder that holds the new root's own folder brought the new root along inside it.
     if (within_any(root, shown)) {
         steps.push_back({Kind::detach, root + root, {}});
@@ -93,6 +102,11 @@ std::vector<MountStep> root_steps(const FolderView& view, const std::string& roo
     add(writable, [&](const std::string& folder) {
         return MountStep{Kind::bind_writable, root + folder, folder};
     });
+    for (const Placement& placed : view.placed) {
+        if (placed.writable) {
+            steps.push_back({Kind::bind_writable, root + placed.target, placed.source});
+        }
+    }
     add(devices, [&](const char* device) {
         return MountStep{Kind::device, root + "/dev/" + device, std::string("/dev/") + device};
     });

@@ -3,7 +3,8 @@
 
 namespace purrvale::check {
 
-std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& /*settings*/) {
+std::unique_ptr<ProgramHost> make_sandbox(const SandboxSettings& /*settings*/,
+                                          Leftovers& /*leftovers*/) {
     throw SandboxUnavailable("this system has no namespaces to make a sandbox with", true);
 }
 

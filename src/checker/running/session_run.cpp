@@ -25,6 +25,8 @@ WaitRules timeout_rules(const RunLimits& limits) {
     rules.idle = limits.idle();
     rules.unseen = limits.timeout;
     rules.quick = HangWatch::silence;
+    rules.over_limit = limits.over_limit;
+    rules.deadline = limits.deadline;
     return rules;
 }
 
@@ -98,6 +100,7 @@ void finish_run(ChildProcess& child, const RunLimits& limits, RunReport& report)
     } else {
         report.output_capped = child.output_capped();
         report.timed_out = !report.output_capped && !report.stopped_reading;
+        report.over_limit = waited.end == WaitEnd::over_limit;
         if (report.timed_out) {
             report.hang = waited.end;
             report.hung_like_before = waited.quick;
@@ -121,9 +124,13 @@ void finish_run(ChildProcess& child, const RunLimits& limits, RunReport& report)
 }
 
 RunReport run_with_input(const std::vector<std::string>& argv, std::string_view input,
-                         const RunLimits& limits, ProgramHost& host) {
+                         const RunLimits& given, ProgramHost& host) {
     RunReport report;
     report.input_size = input.size();
+    RunLimits limits = given;
+    if (given.clock_limit) {
+        limits.deadline = Clock::now() + *given.clock_limit;
+    }
     ChildProcess child(argv, host, limits.output_cap, Streams::pipes, limits.keep);
     child.type(input);
     child.end_input();

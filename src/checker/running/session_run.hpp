@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,10 @@ struct RunLimits {
     HangWatch* hangs = nullptr;  // shared by the runs of one check, where there is one
     std::size_t slot = std::numeric_limits<std::size_t>::max();  // the run's place in the plan
     std::chrono::milliseconds least_idle{30000};
+    // For a build: the most it may take on the clock, and a limit of its own.
+    std::optional<std::chrono::milliseconds> clock_limit;
+    std::function<bool()> over_limit;
+    std::optional<Clock::time_point> deadline;  // from `clock_limit`, once the run has started
 
     // How long a run may be seen idle before it reads its input (asleep on a clock): far above
     // what a right program needs, so that only a hang meets it.
@@ -82,6 +88,7 @@ struct RunReport {
     bool hung_like_before = false;  // ... or, once hangs were known, hung as they had for a moment
     bool stopped_reading = false;   // took no input for `timeout` before all of it was typed
     bool output_capped = false;     // wrote more than the cap, and was stopped
+    bool over_limit = false;        // went past a limit of its own (RunLimits::over_limit)
     bool left_processes = false;    // a process it started was still there after it ended
     std::string left_command{};     // ... its command, where known
     bool input_refused = false;     // ended, or closed its terminal, before all was typed

@@ -57,7 +57,24 @@ std::string tool_folder(const std::string& entry, const std::string& home) {
 struct Wanted {
     std::vector<std::string> shared;
     std::vector<std::string> own;
+    std::vector<std::string> tools;  // the folders of tools on PATH in the caller's home
 };
+
+std::string canonical_or_empty(const std::string& path);
+
+// Whether a PATH folder lies in a folder a room keeps out, as it is named or where it leads.
+bool kept_out(const std::string& folder, const ViewRequest& request) {
+    if (!request.room) {
+        return false;
+    }
+    const std::string real = canonical_or_empty(folder);
+    return std::any_of(request.room->kept_out.begin(), request.room->kept_out.end(),
+                       [&](const std::string& out) {
+                           const std::string real_out = canonical_or_empty(out);
+                           return is_within(folder, out) ||
+                                  (!real.empty() && !real_out.empty() && is_within(real, real_out));
+                       });
+}
 
 Wanted wanted_folders(const ViewRequest& request) {
     Wanted wanted;
@@ -66,12 +83,22 @@ Wanted wanted_folders(const ViewRequest& request) {
     for (std::string entry; std::getline(entries, entry, ':');) {
         if (!entry.empty() && fs::path(entry).is_absolute()) {
             const std::string folder = absolute_in(entry, "/");
+            if (kept_out(folder, request)) {
+                continue;
+            }
             wanted.shared.push_back(folder);
             wanted.shared.push_back(tool_folder(folder, request.home));
+            if (!request.home.empty() && request.home != "/" && is_within(folder, request.home) &&
+                folder != request.home) {
+                wanted.tools.push_back(tool_folder(folder, request.home));
+            }
         }
     }
     for (const std::string& folder : request.allowed) {
         wanted.shared.push_back(absolute_in(folder, request.working_folder));
+    }
+    if (request.room) {
+        return wanted;  // the room's own folders are placed, not shown where they are
     }
     wanted.own.push_back(request.working_folder);
     for (const std::string& word : request.program) {
@@ -145,6 +172,44 @@ void hide_home_secrets(const std::string& home, const std::vector<std::string>& 
                                                          : entry.path().string();
         if (!path.empty() && within_any(path, shown) && !holds_any(path, needed)) {
             view.hidden.push_back({path, is_folder(path)});
+        }
+    }
+}
+
+// In a tool's folder in the caller's home (a version manager's, a compiler's), the files that
+// are no program and that others may not read, two levels deep: a tool needs what it installed
+// for all, and a secret (a registry's token, a key) is a file kept from others.
+void hide_tool_secrets(const std::vector<std::string>& tools, FolderView& view) {
+    constexpr int levels = 2;
+    constexpr std::size_t most_entries = 4096;
+    std::size_t looked_at = 0;
+    const auto look_into = [&](const fs::path& folder, int level, const auto& again) -> void {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+            if (++looked_at > most_entries) {
+                return;
+            }
+            const fs::file_status status = entry.symlink_status(error);
+            if (error || fs::is_symlink(status)) {
+                continue;
+            }
+            const fs::perms perms = status.permissions();
+            const bool program = (perms & (fs::perms::owner_exec | fs::perms::group_exec |
+                                           fs::perms::others_exec)) != fs::perms::none;
+            if (fs::is_directory(status)) {
+                if (level + 1 < levels) {
+                    again(entry.path(), level + 1, again);
+                }
+            } else if (fs::is_regular_file(status) && !program &&
+                       (perms & fs::perms::others_read) == fs::perms::none) {
+                view.hidden.push_back({entry.path().string(), false});
+            }
+        }
+    };
+    for (const std::string& folder : tools) {
+        const std::string real = canonical_or_empty(folder);
+        if (!real.empty() && within_any(real, view.shown)) {
+            look_into(real, 0, look_into);
         }
     }
 }
@@ -233,6 +298,10 @@ FolderView folders_to_show(const ViewRequest& request) {
         std::remove_if(view.hidden.begin(), view.hidden.end(),
                        [&](const HiddenPath& hidden) { return within_any(hidden.path, shared); }),
         view.hidden.end());
+    hide_tool_secrets(wanted.tools, view);
+    if (request.room) {
+        view.placed = request.room->placed;
+    }
     return view;
 }
 

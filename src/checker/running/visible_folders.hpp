@@ -1,10 +1,28 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace purrvale::check {
+
+// A folder of the caller's shown at a path of the sandbox's own choosing.
+struct Placement {
+    std::string source;  // absolute, as the caller sees it
+    std::string target;  // absolute, in the sandbox
+    bool writable = false;
+};
+
+// A submission's room: its own folders, each at a fixed path, where its program starts, and
+// nothing else of the caller's: not the folder the checker started in, not its class's.
+struct Room {
+    std::vector<Placement> placed;
+    std::string working_folder;  // in the sandbox
+    // Folders none of whose content is shown, not even a tool on PATH inside one: the folder
+    // the checker started in, the class's.
+    std::vector<std::string> kept_out;
+};
 
 // What a sandboxed program is asked to run with, and where: all that decides what it may see.
 struct ViewRequest {
@@ -14,6 +32,9 @@ struct ViewRequest {
     std::string working_folder;                        // where the checker was started
     std::string home;                                  // the caller's home
     std::string path;                                  // the caller's PATH
+    // In a room of its own, the program sees its room, and neither the working folder nor the
+    // folders its command names.
+    std::optional<Room> room;
 };
 
 // A path shown in the sandbox as a link, as it is outside.
@@ -34,12 +55,16 @@ struct FolderView {
     std::vector<std::string> shown;
     std::vector<ShownLink> links;
     std::vector<HiddenPath> hidden;
+    std::vector<Placement> placed;  // a room's folders
 };
 
 // The system's folders, the working folder, the folders of the program and of each argument
 // that names a file, the folders on PATH with the tool each belongs to, and those allowed. In
-// the caller's home only the hidden files and folders that a shown tool lives in are shown; of
-// a classmate, neither folder nor files.
+// the caller's home only the hidden files and folders that a shown tool lives in are shown,
+// and of a tool's folder there no file that is no program and that others may not read: a
+// tool needs what it installed for all, and a secret is a file kept from others. Of a classmate,
+// neither folder nor files. In a room, the room's folders instead of the working folder and the
+// program's.
 FolderView folders_to_show(const ViewRequest& request);
 
 // Whether `path` is one of the system's folders (/usr, /etc, ...) or lies inside one: what every

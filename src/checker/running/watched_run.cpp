@@ -36,6 +36,8 @@ std::string still_there(WaitEnd waited, const WaitRules& rules) {
             return "It is still there " + seconds_text(rules.idle * 10) + " later";
         case WaitEnd::unseen:
         case WaitEnd::done:
+        case WaitEnd::clock_limit:
+        case WaitEnd::over_limit:
             break;
     }
     return "It is still waiting " + seconds_text(rules.unseen);
