@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -220,6 +221,156 @@ TEST_P(HostileClass, EachStudentEarnsOnlyWhatTheirOwnWorkEarns) {
               std::string("Hal Sparse"), class_folder, (work_ / "roster.csv").string()}) {
             EXPECT_FALSE(contains(text, other)) << other << " in " << entry.path();
         }
+    }
+}
+
+// A class of one, checked with the teacher's own build command for every submission.
+CheckerEnd grade_one(const fs::path& work, const std::vector<std::string>& more,
+                     bool unprivileged) {
+    CheckerStart start;
+    start.folder = work;
+    start.output = work / "terminal.txt";
+    start.unprivileged = unprivileged;
+    start.variables = {{"TMPDIR", (work / "temporary").string()}};
+    start.arguments = {"--class",   "class", "--seed", "5",          "--sessions",   "3",
+                       "--timeout", "1",     "--json", "class.json", "--no-terminal"};
+    start.arguments.insert(start.arguments.end(), more.begin(), more.end());
+    return run_checker_process(start);
+}
+
+std::string build_error_of(const fs::path& work) {
+    const auto report = nlohmann::json::parse(read_file(work / "class.json"));
+    const auto& error = report["programs"][0]["build_error"];
+    return error.is_null() ? std::string() : error.get<std::string>();
+}
+
+// A build costs no more than its limits, asleep or at work: it is stopped on the clock at three
+// times its processor time, and once its folder holds 256 MiB; a datagram it sends to a socket
+// of the teacher's reaches nothing.
+TEST_P(HostileClass, BuildsAreBoundedLikeRuns) {
+    const int listener = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (work_ / "listener").string();
+    socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets interface
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::permissions(socket_path, fs::perms::all);
+    const fs::path one = work_ / "one";
+    write(one / "class" / honest / "shop.c", c_shop);
+    fs::create_directories(one / "temporary");
+    open_to_all(one);
+    const struct Bound {
+        std::string build;
+        std::string error;
+    } bounds[] = {
+        {"sleep 100", "its build took longer on the clock than 3 s"},
+        {"sh -c 'for i in 1 2 3 4 5 6; do head -c 60000000 /dev/zero >{build}/f$i; done; sleep 60'",
+         "its build folder grew past 256 MiB"},
+        {"python3 -c 'import socket\na, b = socket.socketpair(socket.AF_UNIX, "
+         "socket.SOCK_DGRAM)\na.sendto(b\"x\", \"" +
+             socket_path + "\")'",
+         ""},
+    };
+    for (const Bound& bound : bounds) {
+        const CheckerEnd end =
+            grade_one(one, {"--build", bound.build, "--run", "{build}/shop", "--build-limit", "1"},
+                      GetParam());
+        EXPECT_EQ(end.exit_status, 1) << read_file(one / "terminal.txt");
+        const std::string error = build_error_of(one);
+        EXPECT_TRUE(contains(error, bound.error)) << bound.build << ": " << error;
+        EXPECT_TRUE(fs::is_empty(one / "temporary")) << bound.build;
+    }
+    std::array<char, 16> received{};
+    EXPECT_LT(recv(listener, received.data(), received.size(), 0), 0);
+    close(listener);
+}
+
+// The folders on PATH show a tool's own installation to a class's programs, never a secret file
+// beside it, nor, where a course keeps its tools in its own folder, the class's files.
+TEST_P(HostileClass, PathShowsToolsNotTheirSecretsNorTheClass) {
+    const fs::path one = work_ / "one";
+    const fs::path home = one / "home";
+    write(home / ".cargo" / "bin" / "cargo-tool", "#!/bin/sh\n");
+    write(home / ".cargo" / "credentials.toml", "SECRET-TOKEN\n");
+    write(one / "bin" / "course-tool", "#!/bin/sh\n");
+    write(one / "bin" / "notes.txt", "SECRET-NOTES\n");
+    write(one / "class" / "Bo Honest_1002_assignsubmission_file_" / "shop.py",
+          python_shop + "# SECRET-SOURCE\n");
+    write(one / "class" / honest / "shop.py",
+          reading_shop({home / ".cargo" / "credentials.toml", one / "bin" / "notes.txt",
+                        one / "class" / "Bo Honest_1002_assignsubmission_file_" / "shop.py"}));
+    fs::create_directories(one / "temporary");
+    open_to_all(one);
+    fs::permissions(home / ".cargo" / "credentials.toml",
+                    fs::perms::owner_read | fs::perms::owner_write);
+    if (GetParam() && getuid() == 0) {
+        // As the user without root, the files are its own, as a user's home is.
+        for (const auto& entry : fs::recursive_directory_iterator(home)) {
+            lchown(entry.path().c_str(), sandbox::unprivileged_user, sandbox::unprivileged_user);
+        }
+    }
+    CheckerStart start;
+    start.folder = one;
+    start.output = one / "terminal.txt";
+    start.unprivileged = GetParam();
+    start.variables = {{"TMPDIR", (one / "temporary").string()},
+                       {"HOME", home.string()},
+                       {"PATH", (home / ".cargo" / "bin").string() + ":" + (one / "bin").string() +
+                                    ":/usr/bin:/bin"}};
+    start.arguments = {"--class", "class",      "--seed",       "5", "--sessions", "3",
+                       "--json",  "class.json", "--no-terminal"};
+    const CheckerEnd end = run_checker_process(start);
+    const std::string json = read_file(one / "class.json");
+    EXPECT_EQ(end.exit_status, 0) << read_file(one / "terminal.txt");
+    for (const char* secret : {"SECRET-TOKEN", "SECRET-NOTES", "SECRET-SOURCE"}) {
+        EXPECT_FALSE(contains(json, secret)) << secret;
+    }
+}
+
+// Interrupted, the checker takes its temporary folders, rooms and builds with it.
+TEST_P(HostileClass, AnInterruptedCheckerLeavesNoFolderBehind) {
+    const fs::path one = work_ / "one";
+    write(one / "class" / "Ida Holder_1009_assignsubmission_file_" / "shop.py", holding_shop);
+    fs::create_directories(one / "temporary");
+    open_to_all(one);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        CheckerStart start;
+        start.folder = one;
+        start.output = one / "terminal.txt";
+        start.unprivileged = GetParam();
+        start.variables = {{"TMPDIR", (one / "temporary").string()}};
+        start.arguments = {"--class", "class", "--seed", "5", "--no-terminal"};
+        const pid_t checker = fork();
+        if (checker == 0) {
+            _exit(run_checker_process(start).exit_status);
+        }
+        // Poll until the class is under way: its rooms and builds are made. The interval
+        // changes no verdict.
+        while (fs::is_empty(one / "temporary")) {
+            usleep(10000);
+        }
+        // The checker is this child's child: signalled through its group is too wide, so by the
+        // folder's owner it is found.
+        int status = 0;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t end = line.rfind(')');
+            if (end != std::string::npos &&
+                std::stol(line.substr(end + 4, line.find(' ', end + 4) - end - 4)) == checker) {
+                kill(static_cast<pid_t>(std::stol(name)), signal);
+            }
+        }
+        ASSERT_EQ(waitpid(checker, &status, 0), checker);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal)
+            << read_file(one / "terminal.txt");
+        EXPECT_TRUE(fs::is_empty(one / "temporary")) << "after signal " << signal;
     }
 }
 

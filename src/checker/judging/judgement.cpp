@@ -146,6 +146,7 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
                           const RunLimits& limits) {
     Judgement judgement;
     judgement.details_on = details_expected(details, run.out);
+    judgement.expected_of = Judgement::Of::before_input_ends;
     judgement.expected = output_before_input_ends(input, judgement.details_on);
     const std::string_view written = run.out;
     judgement.difference =

@@ -19,6 +19,12 @@ enum class DetailsMode { on, off, detect };
 struct Judgement {
     bool agrees = false;
     bool details_on = false;
+    // What `expected` is: the shop's whole visit, or what it writes before the input ends. Once
+    // judged, an agreeing run's is dropped (`expected_dropped`), and made again when a report
+    // writes it: see kept_output.hpp.
+    enum class Of { visit, before_input_ends };
+    Of expected_of = Of::visit;
+    bool expected_dropped = false;
     std::string expected;
     std::vector<std::string> problems;  // each in a sentence, the worst first
     std::optional<Difference> difference;

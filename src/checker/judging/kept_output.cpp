@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "checker/judging/expected_output.hpp"
+
 namespace purrvale::check {
 namespace {
 
@@ -21,6 +23,10 @@ void keep_what_reports_show(RunReport& run, Judgement& judgement) {
         std::string().swap(run.out);
     }
     cut(run.out, run.out_left_out, judgement.expected.size() + kept_beyond_expected);
+    if (judgement.agrees && run.out_is_expected && !judgement.expected_dropped) {
+        std::string().swap(judgement.expected);
+        judgement.expected_dropped = true;
+    }
     cut(run.err, run.err_left_out, kept_errors);
     if (judgement.difference) {
         cut(judgement.difference->expected_line, judgement.difference->expected_line_left_out,
@@ -30,8 +36,17 @@ void keep_what_reports_show(RunReport& run, Judgement& judgement) {
     }
 }
 
-const std::string& output_of(const RunReport& run, const Judgement& judgement) {
-    return run.out_is_expected ? judgement.expected : run.out;
+std::string expected_text(const Judgement& judgement, std::string_view input) {
+    if (!judgement.expected_dropped) {
+        return judgement.expected;
+    }
+    return judgement.expected_of == Judgement::Of::visit
+               ? expected_output(input, judgement.details_on)
+               : output_before_input_ends(input, judgement.details_on);
+}
+
+std::string output_text(const RunReport& run, const Judgement& judgement, std::string_view input) {
+    return run.out_is_expected ? expected_text(judgement, input) : run.out;
 }
 
 }  // namespace purrvale::check

@@ -20,10 +20,15 @@ constexpr std::size_t kept_line = std::size_t{4} * 1024;
 
 // Once a run is judged, the checker keeps only what the reports show of it, so that a program
 // writing a megabyte a run does not make a checker of gigabytes: an output that is the shop's
-// byte for byte is the expected one, and is not kept twice.
+// byte for byte is the expected one, and is not kept twice; nor is the expected output of a run
+// that agrees kept at all, since the shop makes it again from the input in a moment. So a class
+// of hundreds keeps little more than its failures.
 void keep_what_reports_show(RunReport& run, Judgement& judgement);
 
+// The shop's output for the run, kept or made again.
+std::string expected_text(const Judgement& judgement, std::string_view input);
+
 // The output as it was written, or as much of it as was kept.
-const std::string& output_of(const RunReport& run, const Judgement& judgement);
+std::string output_text(const RunReport& run, const Judgement& judgement, std::string_view input);
 
 }  // namespace purrvale::check

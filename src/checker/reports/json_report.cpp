@@ -43,7 +43,8 @@ std::size_t left_out(const std::string& text, std::size_t already_left_out) {
 
 json check_json(const CheckResult& result) {
     const Judgement& judgement = result.judgement;
-    const std::string& actual = output_of(result.run, judgement);
+    const std::string expected = expected_text(judgement, result.input);
+    const std::string& actual = result.run.out_is_expected ? expected : result.run.out;
     json check{{"name", result.name},
                {"kind", kind_name(result.kind)},
                {"result", judgement.agrees ? "agrees" : "differs"},
@@ -56,7 +57,7 @@ json check_json(const CheckResult& result) {
                {"difference", nullptr},
                {"seconds", static_cast<double>(result.took.count()) / 1000}};
     put_text(check, "input", result.input);
-    put_text(check, "expected", judgement.expected);
+    put_text(check, "expected", expected);
     put_text(check, "actual", shown_part(actual));
     put_text(check, "stderr", shown_part(result.run.err));
     put_texts(check, "problems", judgement.problems);

@@ -65,8 +65,9 @@ bool keep_failure(const std::string& directory, const CheckResult& check) {
     bool written = make_directory(directory);
     written = write_file(base.string() + ".in", check.input) && written;
     written = write_file(base.string() + ".expected", check.judgement.expected) && written;
-    written =
-        write_file(base.string() + ".actual", output_of(check.run, check.judgement)) && written;
+    written = write_file(base.string() + ".actual",
+                         output_text(check.run, check.judgement, check.input)) &&
+              written;
     if (!check.run.err.empty()) {
         written = write_file(base.string() + ".stderr", check.run.err) && written;
     }
