@@ -527,12 +527,11 @@ SuiteResult run_suite(const CheckOptions& given, Leftovers& leftovers, const Pro
                                 [](const CheckResult& r) { return r.name.empty(); });
     if (!options.all_sessions) {
         std::size_t timeouts = 0;
-        for (auto session = suite.random.begin(); session != not_run; ++session) {
-            if (session->run.timed_out && ++timeouts == timeouts_to_stop) {
-                not_run = session + 1;
-                break;
-            }
-        }
+        const auto last_counted =
+            std::find_if(suite.random.begin(), not_run, [&](const CheckResult& session) {
+                return session.run.timed_out && ++timeouts == timeouts_to_stop;
+            });
+        not_run = last_counted == not_run ? not_run : last_counted + 1;
     }
     suite.random_not_run = static_cast<std::size_t>(suite.random.end() - not_run);
     suite.random.erase(not_run, suite.random.end());

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 #if defined(__GLIBC__)
     // Each worker thread would have an arena of its own, each holding what it freed: the
     // checker's size would grow with the cores. Its threads mostly wait, so two serve them all.
-    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_ARENA_MAX, 2);  // NOLINT(concurrency-mt-unsafe): before any thread starts
 #endif
     try {
         return check(argc, argv);

@@ -14,6 +14,8 @@
 
 #include "checker/reports/shown_name.hpp"
 
+// This file is made of the system's own interfaces, and open, openat and fcntl take varargs.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-vararg)
 namespace purrvale::check {
 namespace {
 
@@ -44,12 +46,11 @@ constexpr std::size_t piece = std::size_t{64} * 1024;
 class Copier {
 public:
     Copier(const RoomLimits& limits, RoomCopy& copy)
-        : limits_(limits), copy_(copy), buffer_(std::make_unique<char[]>(piece)) {}
+        : limits_(limits), copy_(copy), buffer_(piece) {}
 
     // Copies the entries of folder `from` (named `name` in the submission) into `to`.
     // NOLINTNEXTLINE(misc-no-recursion): as deep as the limits allow
     void folder(int from, int to, const std::string& name, int depth) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
         const int listed = fcntl(from, F_DUPFD_CLOEXEC, 0);
         DIR* entries = listed < 0 ? nullptr : fdopendir(listed);
         if (entries == nullptr) {
@@ -60,16 +61,21 @@ public:
             return;
         }
         std::vector<std::string> names;
+        // Each stream is this thread's own, which readdir allows.
+        // NOLINTNEXTLINE(concurrency-mt-unsafe)
         for (const dirent* entry = readdir(entries); entry != nullptr; entry = readdir(entries)) {
-            const std::string entry_name = entry->d_name;
-            if (entry_name != "." && entry_name != "..") {
-                names.push_back(entry_name);
+            const std::string listed_name = static_cast<const char*>(entry->d_name);
+            if (listed_name != "." && listed_name != "..") {
+                names.push_back(listed_name);
             }
         }
         closedir(entries);
         std::sort(names.begin(), names.end());  // the same copy, whatever the order on disk
-        for (const std::string& entry_name : names) {
-            one(from, to, entry_name, name.empty() ? entry_name : name + "/" + entry_name, depth);
+        for (const std::string& entry : names) {
+            std::string named = name;
+            named += name.empty() ? "" : "/";
+            named += entry;
+            one(from, to, entry, named, depth);
         }
     }
 
@@ -95,14 +101,12 @@ public:
                                          std::to_string(limits_.deepest) + ")");
                 return;
             }
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
             const Opened inner(
                 openat(from, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (inner.get() < 0 || mkdirat(to, entry.c_str(), 0755) != 0) {
                 copy_.left_out.push_back(name + " (it could not be read)");
                 return;
             }
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
             const Opened made(
                 openat(to, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (made.get() >= 0) {
@@ -154,11 +158,9 @@ private:
                                      " MiB, past what a room holds)");
             return;
         }
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
         const Opened in(
             openat(from, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         const mode_t mode = (status.st_mode & S_IXUSR) != 0 ? 0755 : 0644;
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
         const Opened out(
             openat(to, entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (in.get() < 0 || out.get() < 0) {
@@ -168,12 +170,12 @@ private:
         // What the file holds now, and never more than it held when it was measured.
         std::size_t left = size;
         while (left > 0) {
-            const ssize_t count = read(in.get(), buffer_.get(), std::min(left, piece));
+            const ssize_t count = read(in.get(), buffer_.data(), std::min(left, piece));
             if (count < 0 && errno == EINTR) {
                 continue;
             }
             if (count <= 0 ||
-                write(out.get(), buffer_.get(), static_cast<std::size_t>(count)) != count) {
+                write(out.get(), buffer_.data(), static_cast<std::size_t>(count)) != count) {
                 break;
             }
             left -= static_cast<std::size_t>(count);
@@ -183,7 +185,7 @@ private:
 
     const RoomLimits& limits_;
     RoomCopy& copy_;
-    std::unique_ptr<char[]> buffer_;  // NOLINT(cppcoreguidelines-avoid-c-arrays): one piece
+    std::vector<char> buffer_;  // one piece of a file at a time
     std::size_t entries_ = 0;
     std::size_t bytes_ = 0;
 };
@@ -227,9 +229,7 @@ RoomCopy copy_into_room(const std::string& from, const std::string& to, const Ro
         copy.links_out.push_back(". -> " + fs::read_symlink(from, error).string());
         return copy;
     }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
     const Opened source(open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
     const Opened target(open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (source.get() < 0 || target.get() < 0) {
         copy.left_out.emplace_back(". (it could not be read)");
@@ -271,10 +271,10 @@ CommandRoom room_for_command(const std::vector<std::string>& words,
                              const std::string& room_folder) {
     std::error_code error;
     const fs::path working = fs::current_path(error);
-    std::vector<fs::path> own;
-    for (const std::string& word : words) {
-        own.push_back(own_path(word, working, shown_anyway).value_or(fs::path()));
-    }
+    std::vector<fs::path> own(words.size());
+    std::transform(words.begin(), words.end(), own.begin(), [&](const std::string& word) {
+        return own_path(word, working, shown_anyway).value_or(fs::path());
+    });
     const auto first =
         std::find_if(own.begin(), own.end(), [](const fs::path& path) { return !path.empty(); });
     CommandRoom made;
@@ -311,9 +311,7 @@ CommandRoom room_for_command(const std::vector<std::string>& words,
         } else if (shared) {
             const std::string name = path.filename().string();
             made.program[i] = (fs::path(room_submission) / name).string();
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
             const Opened from(open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
             const Opened to(open(room_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (from.get() >= 0 && to.get() >= 0 &&
                 !fs::exists(fs::symlink_status(fs::path(room_folder) / name, error))) {
@@ -328,3 +326,4 @@ CommandRoom room_for_command(const std::vector<std::string>& words,
 }
 
 }  // namespace purrvale::check
+// NOLINTEND(cppcoreguidelines-pro-type-vararg)

@@ -113,7 +113,7 @@ void Descriptor::close() {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, ProgramHost& host,
-                           std::size_t output_cap, Streams streams, OutputKeep keep)
+                           std::size_t output_cap, Streams streams, const OutputKeep& keep)
     : host_(host),
       output_cap_(output_cap),
       keep_(keep),

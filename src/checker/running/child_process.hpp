@@ -58,7 +58,7 @@ enum class Streams { pipes, terminal };
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& argv, ProgramHost& host, std::size_t output_cap,
-                 Streams streams = Streams::pipes, OutputKeep keep = {});
+                 Streams streams = Streams::pipes, const OutputKeep& keep = {});
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ChildProcess(ChildProcess&&) = delete;
@@ -136,7 +136,7 @@ private:
     std::uint64_t reading_runs_when_typed_ = 0;
     // Made once, and left uninitialised, so that no read clears a buffer first and a run whose
     // output is small touches little of it.
-    std::unique_ptr<char[]> read_buffer_;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+    std::unique_ptr<char[]> read_buffer_;  // NOLINT(*-avoid-c-arrays): left uninitialised
     std::string out_;
     std::string err_;
     std::string err_end_;

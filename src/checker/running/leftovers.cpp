@@ -43,11 +43,11 @@ void Leftovers::clean_up_now() {
 TemporaryFolder::TemporaryFolder(const std::string& pattern, Leftovers& leftovers)
     : leftovers_(leftovers) {
     std::error_code error;
-    std::string path = (fs::temp_directory_path(error) / pattern).string();
-    if (error || mkdtemp(path.data()) == nullptr) {
-        throw std::runtime_error("cannot make a folder " + path);
+    std::string made = (fs::temp_directory_path(error) / pattern).string();
+    if (error || mkdtemp(made.data()) == nullptr) {
+        throw std::runtime_error("cannot make a folder " + made);
     }
-    path_ = path;
+    path_ = made;
     leftovers_.add_folder(path_);
 }
 

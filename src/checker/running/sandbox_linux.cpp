@@ -228,7 +228,8 @@ private:
                              "m,uid=" + std::to_string(plan_.program_user) +
                              ",gid=" + std::to_string(plan_.program_group);
         plan_.spawn_stack_items = spawn_stack_size / sizeof(std::max_align_t);
-        // NOLINTNEXTLINE(cppcoreguidelines-avoid-c-arrays): left uninitialised on purpose
+        // Not std::make_unique, which would clear it, and so touch every page of it.
+        // NOLINTNEXTLINE(modernize-make-unique, cppcoreguidelines-owning-memory)
         plan_.spawn_stack.reset(new std::max_align_t[plan_.spawn_stack_items]);
         // The kernel holds memory and processes where the caller may make a control group.
         if (settings_.control_group) {

@@ -104,7 +104,7 @@ struct KeeperPlan {
     std::vector<std::string> path_folders;  // where a program named without a folder is found
     // The stack a program's first moments run on, in the keeper: made here untouched, so that it
     // costs the checker no memory.
-    std::unique_ptr<std::max_align_t[]> spawn_stack;
+    std::unique_ptr<std::max_align_t[]> spawn_stack;  // NOLINT(*-avoid-c-arrays): uninitialised
     std::size_t spawn_stack_items = 0;
     unsigned processes = 0;
     std::size_t memory_bytes = 0;

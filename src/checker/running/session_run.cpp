@@ -124,12 +124,12 @@ void finish_run(ChildProcess& child, const RunLimits& limits, RunReport& report)
 }
 
 RunReport run_with_input(const std::vector<std::string>& argv, std::string_view input,
-                         const RunLimits& given, ProgramHost& host) {
+                         const RunLimits& run_limits, ProgramHost& host) {
     RunReport report;
     report.input_size = input.size();
-    RunLimits limits = given;
-    if (given.clock_limit) {
-        limits.deadline = Clock::now() + *given.clock_limit;
+    RunLimits limits = run_limits;
+    if (run_limits.clock_limit) {
+        limits.deadline = Clock::now() + *run_limits.clock_limit;
     }
     ChildProcess child(argv, host, limits.output_cap, Streams::pipes, limits.keep);
     child.type(input);

@@ -30,27 +30,25 @@ public:
     static constexpr unsigned hangs_to_know = 3;
     static constexpr std::chrono::milliseconds silence{300};
 
-    explicit HangWatch(std::size_t slots)
-        : hangs_(std::make_unique<std::atomic<int>[]>(slots)), slots_(slots) {}
+    explicit HangWatch(std::size_t slots) : hangs_(slots) {}
 
     // The run in `slot` hung as `kind` after taking all its input.
     void hung(std::size_t slot, HangKind kind) {
-        if (slot < slots_) {
+        if (slot < hangs_.size()) {
             hangs_[slot] = static_cast<int>(kind) + 1;
         }
     }
     // Whether enough runs before `slot` (all of them, past the last slot) hung as `kind`.
     bool before(std::size_t slot, HangKind kind) const {
         unsigned seen = 0;
-        for (std::size_t at = 0; at < std::min(slot, slots_) && seen < hangs_to_know; ++at) {
+        for (std::size_t at = 0; at < std::min(slot, hangs_.size()) && seen < hangs_to_know; ++at) {
             seen += hangs_[at] == static_cast<int>(kind) + 1 ? 1U : 0U;
         }
         return seen >= hangs_to_know;
     }
 
 private:
-    std::unique_ptr<std::atomic<int>[]> hangs_;
-    std::size_t slots_;
+    std::vector<std::atomic<int>> hangs_;  // each slot's hang, 0 for none
 };
 
 struct RunLimits {

@@ -63,17 +63,17 @@ struct Wanted {
 std::string canonical_or_empty(const std::string& path);
 
 // Whether a PATH folder lies in a folder a room keeps out, as it is named or where it leads.
-bool kept_out(const std::string& folder, const ViewRequest& request) {
+bool kept_out(const std::string& entry, const ViewRequest& request) {
     if (!request.room) {
         return false;
     }
-    const std::string real = canonical_or_empty(folder);
-    return std::any_of(request.room->kept_out.begin(), request.room->kept_out.end(),
-                       [&](const std::string& out) {
-                           const std::string real_out = canonical_or_empty(out);
-                           return is_within(folder, out) ||
-                                  (!real.empty() && !real_out.empty() && is_within(real, real_out));
-                       });
+    const std::string real = canonical_or_empty(entry);
+    return std::any_of(
+        request.room->kept_out.begin(), request.room->kept_out.end(), [&](const std::string& kept) {
+            const std::string real_kept = canonical_or_empty(kept);
+            return is_within(entry, kept) ||
+                   (!real.empty() && !real_kept.empty() && is_within(real, real_kept));
+        });
 }
 
 Wanted wanted_folders(const ViewRequest& request) {
@@ -183,6 +183,7 @@ void hide_tool_secrets(const std::vector<std::string>& tools, FolderView& view) 
     constexpr int levels = 2;
     constexpr std::size_t most_entries = 4096;
     std::size_t looked_at = 0;
+    // NOLINTNEXTLINE(misc-no-recursion): as deep as `levels`
     const auto look_into = [&](const fs::path& folder, int level, const auto& again) -> void {
         std::error_code error;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
