@@ -12,9 +12,9 @@
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
-#include "checker/reports/html_text.hpp"
-#include "checker/reports/shown_name.hpp"
-#include "checker/reports/side_by_side.hpp"
+#include "checker/outputs/html_text.hpp"
+#include "checker/util/shown_name.hpp"
+#include "checker/outputs/side_by_side.hpp"
 
 namespace {
 

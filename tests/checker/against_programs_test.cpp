@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "checker/check_suite.hpp"
+#include "checker/engine/check_suite.hpp"
 #include "checker/running/program_locale.hpp"
-#include "checker/sessions/session_rules.hpp"
+#include "checker/plan/session_rules.hpp"
 
 namespace purrvale::check {
 namespace {

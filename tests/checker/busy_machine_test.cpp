@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "checker/check_suite.hpp"
+#include "checker/engine/check_suite.hpp"
 #include "checker_command.hpp"
 
 namespace purrvale::check {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "checker/running/session_run.hpp"
-#include "checker/sessions/named_checks.hpp"
+#include "checker/plan/named_checks.hpp"
 #include "checker_command.hpp"
 
 namespace purrvale::check {

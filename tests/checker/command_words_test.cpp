@@ -1,6 +1,6 @@
 // Command lines of a class split as a shell splits them, and words written back so that a
 // shell reads them as they were.
-#include "checker/command_words.hpp"
+#include "checker/util/command_words.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "checker/reports/failure_chart.hpp"
-#include "checker/reports/html_text.hpp"
-#include "checker/reports/side_by_side.hpp"
+#include "checker/outputs/failure_chart.hpp"
+#include "checker/outputs/html_text.hpp"
+#include "checker/outputs/side_by_side.hpp"
 
 namespace purrvale::check {
 namespace {

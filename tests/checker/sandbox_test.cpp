@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "checker/check_suite.hpp"
+#include "checker/engine/check_suite.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/running/session_run.hpp"
 #include "sandbox_acts.hpp"

@@ -1,6 +1,6 @@
 // Random sessions cover what they are meant to: every item of every list the generator picks
 // from, every edge total, and orders to those totals without toys.
-#include "checker/sessions/session_generator.hpp"
+#include "checker/plan/session_generator.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/sessions/session_rules.hpp"
+#include "checker/plan/session_rules.hpp"
 
 namespace purrvale::check {
 namespace {

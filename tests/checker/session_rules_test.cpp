@@ -1,4 +1,4 @@
-#include "checker/sessions/session_rules.hpp"
+#include "checker/plan/session_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "checker/judging/expected_output.hpp"
-#include "checker/sessions/named_checks.hpp"
-#include "checker/sessions/session_generator.hpp"
+#include "checker/plan/named_checks.hpp"
+#include "checker/plan/session_generator.hpp"
 
 namespace purrvale::check {
 namespace {

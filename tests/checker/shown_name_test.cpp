@@ -1,6 +1,6 @@
 // Names from outside, as every report shows them: text stays text, and nothing that a terminal
 // or a file format would obey is left.
-#include "checker/reports/shown_name.hpp"
+#include "checker/util/shown_name.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "checker/judging/expected_output.hpp"
-#include "checker/sessions/session_generator.hpp"
-#include "checker/sessions/session_rules.hpp"
-#include "checker/sessions/session_shrinker.hpp"
+#include "checker/plan/session_generator.hpp"
+#include "checker/plan/session_rules.hpp"
+#include "checker/plan/session_shrinker.hpp"
 
 namespace purrvale::check {
 namespace {

@@ -1,6 +1,6 @@
 // What a program writes reaches the XML report as text, never as markup, and always as
 // characters XML 1.0 can hold.
-#include "checker/reports/xml_text.hpp"
+#include "checker/outputs/xml_text.hpp"
 
 #include <gtest/gtest.h>
 

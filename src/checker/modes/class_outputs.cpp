@@ -6,13 +6,13 @@
 
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
-#include "checker/reports/class_table.hpp"
-#include "checker/reports/grade_book.hpp"
-#include "checker/reports/html_report.hpp"
-#include "checker/reports/json_report.hpp"
-#include "checker/reports/junit_report.hpp"
-#include "checker/reports/student_reports.hpp"
-#include "checker/reports/text_report.hpp"
+#include "checker/outputs/class_table.hpp"
+#include "checker/outputs/grade_book.hpp"
+#include "checker/outputs/html_report.hpp"
+#include "checker/outputs/json_report.hpp"
+#include "checker/outputs/junit_report.hpp"
+#include "checker/outputs/student_reports.hpp"
+#include "checker/outputs/text_report.hpp"
 
 namespace purrvale::check {
 

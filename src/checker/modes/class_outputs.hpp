@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "checker/class_check.hpp"
+#include "checker/engine/class_check.hpp"
 #include "checker/modes/command_line.hpp"
 
 namespace purrvale::check {

@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-#include "checker/command_words.hpp"
+#include "checker/util/command_words.hpp"
 #include "checker/modes/exit_status.hpp"
 
 namespace purrvale::check {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "checker/check_suite.hpp"
-#include "checker/class_check.hpp"
-#include "checker/judging/points.hpp"
+#include "checker/engine/check_suite.hpp"
+#include "checker/engine/class_check.hpp"
+#include "checker/engine/points.hpp"
 
 namespace purrvale::check {
 

@@ -11,7 +11,7 @@
 
 #include "checker/modes/class_outputs.hpp"
 #include "checker/modes/exit_status.hpp"
-#include "checker/reports/class_json_reader.hpp"
+#include "checker/outputs/class_json_reader.hpp"
 
 namespace purrvale::check {
 namespace {

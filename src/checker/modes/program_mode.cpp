@@ -9,12 +9,12 @@
 
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
-#include "checker/reports/gradescope_report.hpp"
-#include "checker/reports/html_report.hpp"
-#include "checker/reports/json_report.hpp"
-#include "checker/reports/junit_report.hpp"
-#include "checker/reports/kept_files.hpp"
-#include "checker/reports/text_report.hpp"
+#include "checker/outputs/gradescope_report.hpp"
+#include "checker/outputs/html_report.hpp"
+#include "checker/outputs/json_report.hpp"
+#include "checker/outputs/junit_report.hpp"
+#include "checker/outputs/kept_files.hpp"
+#include "checker/outputs/text_report.hpp"
 
 namespace purrvale::check {
 namespace {

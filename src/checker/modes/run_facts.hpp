@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "checker/check_suite.hpp"
+#include "checker/engine/check_suite.hpp"
 
 namespace purrvale::check {
 

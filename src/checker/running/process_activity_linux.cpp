@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/running/folder_entries_linux.hpp"
+#include "checker/util/folder_entries_linux.hpp"
 
 namespace purrvale::check {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "checker/running/folder_entries_linux.hpp"
+#include "checker/util/folder_entries_linux.hpp"
 #include "checker/running/process_activity_linux.hpp"
 #include "checker/running/process_left.hpp"
 

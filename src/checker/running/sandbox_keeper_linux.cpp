@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/running/folder_entries_linux.hpp"
+#include "checker/util/folder_entries_linux.hpp"
 #include "checker/running/process_activity_linux.hpp"
 #include "checker/running/sandbox_protocol_linux.hpp"
 

@@ -6,7 +6,7 @@
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/running/session_run.hpp"
-#include "checker/sessions/named_checks.hpp"
+#include "checker/plan/named_checks.hpp"
 
 namespace purrvale::check {
 

@@ -5,7 +5,7 @@
 
 #include "checker/running/child_process.hpp"
 #include "checker/running/session_run.hpp"
-#include "checker/sessions/named_checks.hpp"
+#include "checker/plan/named_checks.hpp"
 
 namespace purrvale::check {
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "checker/engine/check_suite.hpp"
+
+namespace purrvale::check {
+
+// Points for the checks whose names match `pattern` (a name, or * and ?): --points.
+struct PointRule {
+    std::string pattern;
+    double points = 1;
+};
+
+// Each named check is worth a point unless a rule says otherwise (the first that matches);
+// the random sessions together are worth this many, in proportion to how many agree.
+constexpr double random_sessions_points = 10;
+
+struct CheckPoints {
+    std::string name;
+    double score = 0;
+    double maximum = 0;
+};
+
+struct Points {
+    std::vector<CheckPoints> checks;  // the named checks, then the random sessions as one
+    double score = 0;
+    double maximum = 0;
+};
+
+// What a program's checks earned.
+Points points_of(const SuiteResult& suite, const std::vector<PointRule>& rules);
+
+// What a program that never ran could have earned: each of the named checks given, and the
+// random sessions where they were to run; none earned.
+Points points_missed(const std::vector<std::string>& named, bool random_sessions,
+                     const std::vector<PointRule>& rules);
+
+// The rules of a --points file: one a line, "NAME OR PATTERN,POINTS"; blank lines and lines
+// starting with # are passed over. Throws std::runtime_error naming the line it cannot read.
+std::vector<PointRule> read_point_rules(const std::string& path);
+
+// Points as a number a spreadsheet reads: "12", "7.5", "3.33".
+std::string points_text(double points);
+
+}  // namespace purrvale::check
