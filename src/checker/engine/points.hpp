@@ -5,30 +5,9 @@
 #include <vector>
 
 #include "checker/engine/check_suite.hpp"
+#include "checker/model/class_results.hpp"
 
 namespace purrvale::check {
-
-// Points for the checks whose names match `pattern` (a name, or * and ?): --points.
-struct PointRule {
-    std::string pattern;
-    double points = 1;
-};
-
-// Each named check is worth a point unless a rule says otherwise (the first that matches);
-// the random sessions together are worth this many, in proportion to how many agree.
-constexpr double random_sessions_points = 10;
-
-struct CheckPoints {
-    std::string name;
-    double score = 0;
-    double maximum = 0;
-};
-
-struct Points {
-    std::vector<CheckPoints> checks;  // the named checks, then the random sessions as one
-    double score = 0;
-    double maximum = 0;
-};
 
 // What a program's checks earned.
 Points points_of(const SuiteResult& suite, const std::vector<PointRule>& rules);

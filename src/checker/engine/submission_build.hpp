@@ -7,17 +7,10 @@
 
 #include "checker/engine/submission_language.hpp"
 #include "checker/engine/submission_room.hpp"
+#include "checker/model/class_results.hpp"
 #include "checker/running/program_host.hpp"
 
 namespace purrvale::check {
-
-// One student's hand-in: who, and the folder it came in, or the command that runs it.
-struct Submission {
-    std::string id;
-    std::string name;
-    std::string folder;                // absolute; empty where a command is given
-    std::vector<std::string> command;  // how it runs, where it needs no build
-};
 
 struct BuildSettings {
     std::vector<std::string> build;  // --build, word by word; empty: known from the files

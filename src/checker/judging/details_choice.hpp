@@ -5,14 +5,9 @@
 #include <string_view>
 
 #include "checker/judging/judgement.hpp"
+#include "checker/model/judgement.hpp"
 
 namespace purrvale::check {
-
-// Whether a program's output is judged with the payment details on or off, and why.
-struct DetailsChoice {
-    DetailsMode mode = DetailsMode::on;  // on or off, never detect
-    std::string reason;
-};
 
 // As the caller said, where it said.
 DetailsChoice details_as_told(DetailsMode told);

@@ -7,29 +7,11 @@
 #include <vector>
 
 #include "checker/judging/text_difference.hpp"
+#include "checker/model/judgement.hpp"
+#include "checker/model/run_report.hpp"
 #include "checker/running/session_run.hpp"
 
 namespace purrvale::check {
-
-// Whether the payment details are expected: on, off, or as the program's first line shows.
-enum class DetailsMode { on, off, detect };
-
-// A run weighed against the shop. It agrees only when its output is the shop's byte for byte,
-// its exit status is 0, and it wrote nothing on standard error.
-struct Judgement {
-    bool agrees = false;
-    bool details_on = false;
-    // What `expected` is: the shop's whole visit, or what it writes before the input ends. Once
-    // judged, an agreeing run's is dropped (`expected_dropped`), and made again when a report
-    // writes it: see kept_output.hpp.
-    enum class Of { visit, before_input_ends };
-    Of expected_of = Of::visit;
-    bool expected_dropped = false;
-    std::string expected;
-    std::vector<std::string> problems;  // each in a sentence, the worst first
-    std::optional<Difference> difference;
-    std::string hint;
-};
 
 // `limits` are the run's, for its problems' words; a timeout alone stands for limits that are
 // otherwise the defaults.

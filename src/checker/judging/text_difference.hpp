@@ -7,19 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace purrvale::check {
+#include "checker/model/judgement.hpp"
 
-// Where two outputs first differ. Lines and columns count from 1; a line keeps its line end.
-struct Difference {
-    std::size_t offset = 0;
-    std::size_t line = 1;
-    std::size_t column = 1;
-    std::string expected_line;
-    std::string actual_line;
-    // Bytes of each line past what is kept of it, once the run is judged.
-    std::size_t expected_line_left_out = 0;
-    std::size_t actual_line_left_out = 0;
-};
+namespace purrvale::check {
 
 std::optional<Difference> first_difference(std::string_view expected, std::string_view actual);
 

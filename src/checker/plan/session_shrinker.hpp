@@ -5,14 +5,10 @@
 #include <functional>
 #include <vector>
 
+#include "checker/model/check_options.hpp"
 #include "checker/plan/session.hpp"
 
 namespace purrvale::check {
-
-struct ShrinkLimits {
-    std::size_t tries = 400;
-    std::chrono::seconds time{30};
-};
 
 struct Shrunk {
     Session session;

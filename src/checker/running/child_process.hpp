@@ -10,11 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/model/run_report.hpp"
 #include "checker/running/program_host.hpp"
 
 namespace purrvale::check {
-
-using Clock = std::chrono::steady_clock;
 
 // An open file descriptor, closed when it goes.
 class Descriptor {
@@ -34,16 +33,6 @@ public:
 
 private:
     int fd_ = -1;
-};
-
-// How much of what a program writes the checker keeps as it reads it. All of it is counted, up
-// to the cap, but only this much is kept, so that many runs side by side never make a large
-// checker: of standard output its start; of standard error its start and its end, which tells
-// how it ended.
-struct OutputKeep {
-    std::size_t output = SIZE_MAX;
-    std::size_t errors = SIZE_MAX;
-    std::size_t error_end = 0;  // kept of the end, once more was written than `errors`
 };
 
 // Where the program's standard input and output go: pipes, or a terminal of its own, which

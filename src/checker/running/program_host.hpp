@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "checker/model/run_report.hpp"
+#include "checker/model/sandbox_settings.hpp"
 #include "checker/running/leftovers.hpp"
 #include "checker/running/visible_folders.hpp"
 
@@ -43,22 +45,6 @@ private:
 // Recursive: a sandbox made anew while a program is started takes it again.
 std::recursive_mutex& spawn_mutex();
 
-// How a run ended.
-struct ProcessEnd {
-    std::optional<int> exit_status;  // when it exited by itself
-    std::optional<int> signal;       // when a signal ended it
-    bool sandbox_failed = false;     // the sandbox stopped answering, and was made anew
-};
-
-// The sandbox's limits that a run went past, and was stopped for; 0 where it went past none.
-struct LimitsPassed {
-    std::size_t memory_mib = 0;
-    unsigned processes = 0;
-    std::size_t file_size_mib = 0;
-
-    bool any() const { return memory_mib != 0 || processes != 0 || file_size_mib != 0; }
-};
-
 // What the processes of a run are doing now, as the system shows them: the checker judges a run
 // by this, not by the clock, so that a busy machine never makes a right program wrong.
 struct Activity {
@@ -75,33 +61,6 @@ struct Activity {
     bool waits_for_input() const { return known && !busy && reading; }
     // Nothing but a signal or a line of input can wake it.
     bool asleep() const { return known && !busy && !timed; }
-};
-
-// The largest file a program in the sandbox may write, and all its home may hold.
-constexpr std::size_t largest_file_mib = 64;
-// The most files, pipes and sockets a program in the sandbox may hold open at once.
-constexpr unsigned most_descriptors = 256;
-
-// What every run in a sandbox may use and see, and which of the checker's variables reach it
-// besides PATH, LANG and TERM.
-struct SandboxSettings {
-    bool enabled = true;
-    std::size_t memory_mib = 512;
-    unsigned processes = 64;
-    std::vector<std::string> passed_variables;
-    std::vector<std::string> program;  // what it runs, whose folders it sees
-    std::vector<std::string> allowed;  // folders it sees besides (--allow)
-    // Folders it may write in, besides its home: a build's own folder. Absolute.
-    std::vector<std::string> writable;
-    bool socket_pairs = false;  // for a build's tools (the Java compiler): never for a program
-    std::vector<std::vector<std::string>> classmates;  // programs whose files it must not see
-    // A room of its own: its folders at fixed paths, and nothing else of the caller's. None: it
-    // sees the folder the checker started in, and the folders its command names.
-    std::optional<Room> room;
-    // How long the sandbox may take to answer before it is looked at: with its keeper stopped or
-    // gone it is taken as lost and made anew; at work, it is waited for, up to 8 times this.
-    std::chrono::milliseconds answer_limit{15000};
-    bool control_group = true;  // the kernel holds the limits where the caller may let it
 };
 
 // The ends of the pipes that become the program's standard input, output and error.

@@ -4,26 +4,10 @@
 #include <functional>
 #include <optional>
 
+#include "checker/model/run_report.hpp"
 #include "checker/running/child_process.hpp"
 
 namespace purrvale::check {
-
-// Why a wait on a run ended. Only `idle` and `far` rest on the clock, and only far beyond what a
-// right program takes: on a busy machine a program waits for the processor, which is neither
-// looping nor sleeping, and a program at work is never stopped below the far bound.
-enum class WaitEnd {
-    done,             // what was waited for happened
-    waits_for_input,  // it waits for input, where that ends the wait
-    loops,            // it used the processor time allowed once it had taken its input
-    asleep,           // nothing but input or a signal could wake it, as long as a look allows
-    sleeps,           // idle after its input and its output, sleeping on a clock, as allowed
-    slow_start,       // it used the processor time allowed for starting, and took no input
-    idle,             // it was seen idle (sleeping on a clock, say) for as long as the idle bound
-    far,              // the far bound passed, whatever it did
-    clock_limit,      // it took longer on the clock than the run may: a build, that sleeps
-    over_limit,       // it went past a limit of its own (a build's folder, too large)
-    unseen,           // its processes cannot be seen, and the time allowed passed
-};
 
 using std::chrono::milliseconds;
 

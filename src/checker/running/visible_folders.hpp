@@ -5,24 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "checker/model/sandbox_settings.hpp"
+
 namespace purrvale::check {
-
-// A folder of the caller's shown at a path of the sandbox's own choosing.
-struct Placement {
-    std::string source;  // absolute, as the caller sees it
-    std::string target;  // absolute, in the sandbox
-    bool writable = false;
-};
-
-// A submission's room: its own folders, each at a fixed path, where its program starts, and
-// nothing else of the caller's: not the folder the checker started in, not its class's.
-struct Room {
-    std::vector<Placement> placed;
-    std::string working_folder;  // in the sandbox
-    // Folders none of whose content is shown, not even a tool on PATH inside one: the folder
-    // the checker started in, the class's.
-    std::vector<std::string> kept_out;
-};
 
 // What a sandboxed program is asked to run with, and where: all that decides what it may see.
 struct ViewRequest {
