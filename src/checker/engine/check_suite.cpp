@@ -13,12 +13,14 @@
 
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/kept_output.hpp"
-#include "checker/util/shown_name.hpp"
+#include "checker/judging/screen_problem.hpp"
+#include "checker/judging/watched_problem.hpp"
+#include "checker/plan/named_checks.hpp"
+#include "checker/plan/session_generator.hpp"
 #include "checker/running/program_locale.hpp"
 #include "checker/running/terminal_run.hpp"
 #include "checker/running/watched_run.hpp"
-#include "checker/plan/named_checks.hpp"
-#include "checker/plan/session_generator.hpp"
+#include "checker/util/shown_name.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -135,15 +137,17 @@ CheckResult run_terminal_check(const TerminalCheck& check, const CheckOptions& o
                            expected_screens(check.lines, false), options.details};
     const TerminalRun watched =
         run_on_terminal(options.program, check, shop, unwatched_limits(options), host);
+    const WatchedProblem problem = screen_problem(check, watched);
     return watched_result(check.name, CheckKind::terminal, check.input(), watched.run,
-                          watched.problem, watched.hint, options);
+                          problem.problem, problem.hint, options);
 }
 
 CheckResult run_watch_check(const WatchCheck& check, const CheckOptions& options,
                             ProgramHost& host) {
     const WatchedRun watched = run_watched(options.program, check, unwatched_limits(options), host);
+    const WatchedProblem problem = watched_problem(check, watched);
     return watched_result(check.name, CheckKind::watched, check.input(), watched.run,
-                          watched.problem, watched.hint, options);
+                          problem.problem, problem.hint, options);
 }
 
 // Runs one check, and notes how long it took.
@@ -254,29 +258,6 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
 }
 
 }  // namespace
-
-bool SuiteResult::all_agree() const {
-    return std::all_of(named.begin(), named.end(),
-                       [](const CheckResult& r) { return r.judgement.agrees; }) &&
-           random_agreeing() == random_planned();
-}
-
-std::size_t SuiteResult::random_agreeing() const {
-    return static_cast<std::size_t>(std::count_if(
-        random.begin(), random.end(), [](const CheckResult& r) { return r.judgement.agrees; }));
-}
-
-const CheckResult* SuiteResult::slowest() const {
-    const auto by_time = [](const CheckResult& a, const CheckResult& b) { return a.took < b.took; };
-    const auto named_slowest = std::max_element(named.begin(), named.end(), by_time);
-    const auto random_slowest = std::max_element(random.begin(), random.end(), by_time);
-    if (named_slowest == named.end()) {
-        return random_slowest == random.end() ? nullptr : &*random_slowest;
-    }
-    return random_slowest != random.end() && random_slowest->took > named_slowest->took
-               ? &*random_slowest
-               : &*named_slowest;
-}
 
 std::string kind_name(CheckKind kind) {
     switch (kind) {

@@ -199,17 +199,6 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
     return judgement;
 }
 
-std::string seconds_text(std::chrono::milliseconds duration) {
-    const auto count = duration.count();
-    std::string text = std::to_string(count / 1000);
-    if (count % 1000 != 0) {
-        std::string fraction = std::to_string(1000 + count % 1000).substr(1);
-        fraction.erase(fraction.find_last_not_of('0') + 1);
-        text += "." + fraction;
-    }
-    return text + " s";
-}
-
 Judgement judge(std::string_view input, const RunReport& run, DetailsMode details,
                 const RunLimits& limits) {
     Judgement judgement;

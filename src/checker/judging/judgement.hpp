@@ -10,6 +10,7 @@
 #include "checker/model/judgement.hpp"
 #include "checker/model/run_report.hpp"
 #include "checker/running/session_run.hpp"
+#include "checker/util/seconds_text.hpp"
 
 namespace purrvale::check {
 
@@ -35,8 +36,5 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
 
 // Limits with this timeout, and the defaults otherwise.
 RunLimits with_timeout(std::chrono::milliseconds timeout);
-
-// "2 s", "0.5 s".
-std::string seconds_text(std::chrono::milliseconds duration);
 
 }  // namespace purrvale::check

@@ -2,14 +2,6 @@
 
 namespace purrvale::check {
 
-std::string WatchCheck::input() const {
-    std::string text;
-    for (const WatchedLine& line : lines) {
-        text += line.typed;
-    }
-    return text;
-}
-
 const std::vector<NamedCheck>& named_checks() {
     // Orders used below: 1 food and 1 toy is $7.50, 2 food and 1 toy $11.00, 115 toys $460.00.
     static const std::vector<NamedCheck> checks{
@@ -65,14 +57,6 @@ const std::vector<WatchCheck>& watch_checks() {
          {{"a f 2 a t 1 c\n", false}, {"5\n", false}, {"\n", true}}},
     };
     return checks;
-}
-
-std::string TerminalCheck::input() const {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-    }
-    return text;
 }
 
 const std::vector<TerminalCheck>& terminal_checks() {

@@ -132,6 +132,7 @@ public:
         leftovers_.add_group(pid_);
         ended_ = false;
         streams_ = {identity_of(streams.output), identity_of(streams.errors)};
+        input_ = identity_of(streams.input);
         group_ = pid_;
 #if defined(__linux__) && defined(SYS_pidfd_open)
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
@@ -180,7 +181,7 @@ public:
     Activity activity() override {
 #if defined(__linux__)
         if (pid_ > 0 && !ended_) {
-            return process_tree_activity(pid_);
+            return process_tree_activity(pid_, input_);
         }
 #endif
         return {};  // elsewhere the clock judges
@@ -219,6 +220,7 @@ private:
     int notifier_ = -1;
     bool ended_ = false;
     std::vector<FileIdentity> streams_;  // the program's output and standard error
+    FileIdentity input_;                 // ... and its standard input
     pid_t group_ = -1;                   // the last program's group, once it is stopped too
 };
 

@@ -1,6 +1,7 @@
 #include "checker/running/process_activity_linux.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -84,10 +85,12 @@ microseconds ticks_to_time(unsigned long long ticks) {
                         (per_second > 0 ? per_second : 100)};
 }
 
-// A thread asleep in a system call: whether it waits for input, or until a time.
+// A thread asleep in a system call: whether it waits for input, or until a time, and the
+// descriptor it reads, where it reads one.
 struct Wait {
     bool reading = false;
     bool timed = false;
+    long reads = -1;
 };
 
 // For the calls that wait on descriptors, the argument that holds the time limit, and whether
@@ -157,6 +160,7 @@ Wait wait_of(const char* syscall_text) {
     std::generate(arguments.begin(), arguments.end(), [&at] { return std::strtoull(at, &at, 16); });
     if (holds(read_calls, number)) {
         wait.reading = true;
+        wait.reads = static_cast<long>(arguments[0]);
     } else if (holds(sleep_calls, number)) {
         wait.timed = true;
     }
@@ -191,7 +195,39 @@ bool thread_still_there(int tasks, const char* thread) {
 
 }  // namespace
 
-void add_process_activity(int proc, const char* pid, Activity& activity) {
+// `number` in decimal digits, as the names of /proc have it.
+bool decimal(long number, std::array<char, path_size>& text) {
+    std::array<char, path_size> reversed{};
+    std::size_t length = 0;
+    do {
+        reversed.at(length++) = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && length + 1 < reversed.size());
+    if (number > 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        text.at(i) = reversed.at(length - 1 - i);
+    }
+    text.at(length) = '\0';
+    return true;
+}
+
+// Whether descriptor `fd` of process `pid` is the file `input`.
+bool is_input(int proc, const char* pid, long fd, const FileIdentity& input) {
+    std::array<char, path_size> number{};
+    std::array<char, path_size> path{};
+    if (!input.known() || fd < 0 || !decimal(fd, number) ||
+        !joined(path, pid, "/fd/", number.data())) {
+        return !input.known();  // where the input is not known, any read is taken for it
+    }
+    struct stat status {};
+    return fstatat(proc, path.data(), &status, 0) == 0 && status.st_dev == input.device &&
+           status.st_ino == input.inode;
+}
+
+void add_process_activity(int proc, const char* pid, const FileIdentity& input,
+                          Activity& activity) {
     std::array<char, path_size> path{};
     std::array<char, 1024> text{};
     StatFields process;
@@ -257,7 +293,10 @@ void add_process_activity(int proc, const char* pid, Activity& activity) {
             activity.busy = true;  // woken meanwhile, or held outside a system call
             return;
         }
-        const Wait wait = wait_of(call.data());
+        Wait wait = wait_of(call.data());
+        if (wait.reads >= 0 && !is_input(proc, pid, wait.reads, input)) {
+            wait.reading = false;  // it waits for something of its own, not for input
+        }
         activity.reading_runs += wait.reading ? runs : 0;
         activity.reading = activity.reading || wait.reading;
         activity.timed = activity.timed || wait.timed;
@@ -318,7 +357,7 @@ microseconds reaped_children_time(int proc, const char* pid) {
     return ticks_to_time(fields.times[2]) + ticks_to_time(fields.times[3]);
 }
 
-Activity process_tree_activity(pid_t root) {
+Activity process_tree_activity(pid_t root, const FileIdentity& input) {
     // A tree this large is not a program's: its limit is not the checker's to find.
     constexpr std::size_t most_processes = 4096;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
@@ -332,7 +371,7 @@ Activity process_tree_activity(pid_t root) {
     for (std::size_t seen = 0; !pending.empty() && seen < most_processes; ++seen) {
         const std::string pid = std::move(pending.back());
         pending.pop_back();
-        add_process_activity(proc, pid.c_str(), activity);
+        add_process_activity(proc, pid.c_str(), input, activity);
         const std::string tasks_path = pid + "/task";
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system's own interface
         const int tasks = openat(proc, tasks_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

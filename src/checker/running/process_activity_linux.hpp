@@ -8,14 +8,18 @@
 #include <chrono>
 #include <cstddef>
 
+#include "checker/running/file_identity.hpp"
 #include "checker/running/program_host.hpp"
 
 namespace purrvale::check {
 
 // Adds process `pid`'s processor time, its reaped children's included, and what each of its
 // threads is doing, to `activity`. `proc` is an open /proc. A process that has gone adds
-// nothing; one whose threads cannot be seen makes the activity not known.
-void add_process_activity(int proc, const char* pid, Activity& activity);
+// nothing; one whose threads cannot be seen makes the activity not known. A thread waits for
+// input where it reads the run's standard input, `input`, or waits on descriptors it cannot
+// tell (a poll, a select) with no time limit; one that reads another pipe (a shell reading what
+// a command it started writes) waits for that, not for input.
+void add_process_activity(int proc, const char* pid, const FileIdentity& input, Activity& activity);
 
 // The processor time of the children that process `pid` has reaped.
 std::chrono::microseconds reaped_children_time(int proc, const char* pid);
@@ -34,6 +38,6 @@ void process_command(int proc, const char* pid, std::array<char, command_size>& 
 
 // What process `root` and all it started, and has not let go of, are doing. Allocates: for
 // programs started straight from the checker.
-Activity process_tree_activity(pid_t root);
+Activity process_tree_activity(pid_t root, const FileIdentity& input);
 
 }  // namespace purrvale::check

@@ -2,32 +2,15 @@
 
 // What a program run straight from the checker left running once its own process had ended:
 // the processes of its group, and any process that still holds its output open.
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "checker/running/file_identity.hpp"
+
 namespace purrvale::check {
-
-// A file as the system knows it, whatever descriptor or path reaches it.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    bool operator==(const FileIdentity& other) const {
-        return device == other.device && inode == other.inode;
-    }
-};
-
-inline FileIdentity identity_of(int descriptor) {
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0) {
-        return {};
-    }
-    return {status.st_dev, status.st_ino};
-}
 
 #if defined(__linux__)
 // The command of a process, other than `group`'s own leader and this process, that is in process

@@ -35,9 +35,9 @@
 #include <string_view>
 #include <vector>
 
-#include "checker/util/folder_entries_linux.hpp"
 #include "checker/running/process_activity_linux.hpp"
 #include "checker/running/sandbox_protocol_linux.hpp"
+#include "checker/util/folder_entries_linux.hpp"
 
 #ifndef SYS_mount_setattr
 #define SYS_mount_setattr 442
@@ -552,7 +552,7 @@ private:
         activity.known = true;
         each_entry(proc_, [&](const char* name) {
             if (is_process_number(name) && std::strcmp(name, "1") != 0) {
-                add_process_activity(proc_, name, activity);
+                add_process_activity(proc_, name, input_, activity);
             }
         });
         activity.processor += reaped_children_time(proc_, "1") - reaped_at_start_;
@@ -581,6 +581,10 @@ private:
         }
         limits_ = 0;
         main_reaped_ = false;
+        struct stat input {};
+        input_ = streams[0] >= 0 && fstat(streams[0], &input) == 0
+                     ? FileIdentity{input.st_dev, input.st_ino}
+                     : FileIdentity{};
         at_start_ = group_counts(plan_);
         reaped_at_start_ = reaped_children_time(proc_, "1");
         int error = 0;
@@ -634,6 +638,7 @@ private:
     bool main_reaped_ = false;
     std::uint32_t limits_ = 0;
     GroupCounts at_start_;
+    FileIdentity input_;  // the run's standard input, as the system knows it
     std::chrono::microseconds reaped_at_start_{0};
 };
 

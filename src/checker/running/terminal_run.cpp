@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "checker/judging/judgement.hpp"
-#include "checker/judging/text_difference.hpp"
 #include "checker/running/run_wait.hpp"
 
 namespace purrvale::check {
@@ -21,42 +19,6 @@ constexpr milliseconds quiet{60};
 
 bool starts_with(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
-}
-
-// The text's last line, its line end included.
-std::string last_line(const std::string& text) {
-    const std::size_t before =
-        text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
-    return before == std::string::npos ? text : text.substr(before + 1);
-}
-
-std::string line_number(std::size_t index, const std::string& line) {
-    return "line " + std::to_string(index + 1) + " (" + visible(line) + ")";
-}
-
-// How the screen was waited for, as the end of a sentence.
-std::string while_waiting(WaitEnd waited, const WaitRules& rules) {
-    switch (waited) {
-        case WaitEnd::waits_for_input:
-            return " when the program waited for that line";
-        case WaitEnd::loops:
-        case WaitEnd::slow_start:
-            return " while the program used " + seconds_text(rules.processor) +
-                   " of processor time";
-        case WaitEnd::asleep:
-            return " while the program slept " + seconds_text(rules.asleep);
-        case WaitEnd::sleeps:
-        case WaitEnd::idle:
-            return " while the program slept on a clock for " + seconds_text(rules.idle);
-        case WaitEnd::far:
-            return " within " + seconds_text(rules.idle * 10);
-        case WaitEnd::unseen:
-        case WaitEnd::done:
-        case WaitEnd::clock_limit:
-        case WaitEnd::over_limit:
-            break;
-    }
-    return " within " + seconds_text(rules.unseen);
 }
 
 }  // namespace
@@ -89,7 +51,7 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
                       : &shop.details_off;
     }
     std::size_t typed = 0;
-    for (; typed < check.lines.size() && watched.problem.empty(); ++typed) {
+    for (; typed < check.lines.size() && watched.seen == TerminalRun::Seen::the_shops; ++typed) {
         const std::size_t i = typed;
         const std::string& wanted = screens->before_line[i];
         // A screen that has gone another way than the shop's is no longer watched: its output
@@ -111,38 +73,19 @@ TerminalRun run_on_terminal(const std::vector<std::string>& argv, const Terminal
         }
         const std::string& screen = child.out();
         if (screen.size() < wanted.size() && starts_with(wanted, screen) && !child.ended()) {
-            const std::string when = while_waiting(waited, rules);
-            watched.problem = "Before " + line_number(i, check.lines[i]) +
-                              " was typed, the screen did not show " +
-                              visible(last_line(wanted.substr(screen.size()))) + when +
-                              ", though the shop writes it first.";
-            watched.hint =
-                "The prompt was not on the screen when the program waited: either its output is "
-                "held in a buffer (flush standard output before each read), or it reads all of "
-                "its input before it answers (read one answer at a time, as it is typed).";
+            watched.seen = TerminalRun::Seen::short_of_the_shop;
         } else if (screen.size() > wanted.size() && starts_with(screen, wanted)) {
-            const std::string extra = visible(screen.substr(wanted.size()));
             const std::string& after_line =
                 i + 1 < screens->before_line.size() ? screens->before_line[i + 1] : screens->at_end;
-            if (starts_with(after_line, screen)) {
-                watched.problem = "Before " + line_number(i, check.lines[i]) +
-                                  " was typed, it wrote " + extra +
-                                  ", which the shop writes only after reading that line.";
-                watched.hint =
-                    "A console hands the program a line at a time, when Enter is pressed: a "
-                    "message must wait until the program has read what it answers (the amount "
-                    "after an unknown product code, too).";
-            } else {
-                // Not an answer given too early: the shop does not write it after the line either.
-                watched.problem = "Before " + line_number(i, check.lines[i]) +
-                                  " was typed, it wrote " + extra +
-                                  ", which the shop does not write there, before or after "
-                                  "reading that line.";
-                watched.hint = "The shop writes nothing more while it waits for " +
-                               line_number(i, check.lines[i]) + ", and " + extra +
-                               " is not what it writes once the line is read either: is a "
-                               "prompt or a message written once too often?";
-            }
+            watched.seen = starts_with(after_line, screen) ? TerminalRun::Seen::answered_too_soon
+                                                           : TerminalRun::Seen::wrote_more;
+        }
+        if (watched.seen != TerminalRun::Seen::the_shops) {
+            watched.line = i;
+            watched.screen = screen;
+            watched.wanted = wanted;
+            watched.waited = waited;
+            watched.rules = rules;
         }
         if (child.ended()) {
             break;

@@ -3,18 +3,28 @@
 #include <string>
 #include <vector>
 
-#include "checker/judging/expected_output.hpp"
-#include "checker/judging/judgement.hpp"
+#include "checker/model/checks.hpp"
+#include "checker/model/judgement.hpp"
+#include "checker/running/run_wait.hpp"
 #include "checker/running/session_run.hpp"
-#include "checker/plan/named_checks.hpp"
 
 namespace purrvale::check {
 
 // A run on a terminal, with what the screen showed where it was not the shop's.
 struct TerminalRun {
     RunReport run;
-    std::string problem;  // empty when every screen was the shop's
-    std::string hint;
+    enum class Seen {
+        the_shops,          // every screen was the shop's
+        short_of_the_shop,  // before `line` was typed, the screen stayed short of the shop's
+        answered_too_soon,  // ... it went past it with what the shop writes after the line
+        wrote_more,         // ... it went past it with what the shop never writes there
+    };
+    Seen seen = Seen::the_shops;
+    std::size_t line = 0;
+    std::string screen;              // what it showed, where it was not the shop's
+    std::string wanted;              // what the shop shows there
+    WaitEnd waited = WaitEnd::done;  // how the wait for the screen ended
+    WaitRules rules;                 // ... and by which rules
 };
 
 // The shop's screens with the payment details on and off, and which are expected: a program's

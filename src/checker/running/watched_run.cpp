@@ -3,9 +3,6 @@
 #include <chrono>
 #include <string>
 
-#include "checker/judging/judgement.hpp"
-#include "checker/judging/text_difference.hpp"
-
 namespace purrvale::check {
 namespace {
 
@@ -17,30 +14,6 @@ constexpr milliseconds settling{300};
 
 bool is_pause_enter(const WatchCheck& check, std::size_t line) {
     return line + 2 == check.lines.size() && check.lines.back().typed == "\n";
-}
-
-std::string still_there(WaitEnd waited, const WaitRules& rules) {
-    switch (waited) {
-        case WaitEnd::waits_for_input:
-            return "It waits for another line";
-        case WaitEnd::loops:
-        case WaitEnd::slow_start:
-            return "It is still running, and used " + seconds_text(rules.processor) +
-                   " of processor time,";
-        case WaitEnd::asleep:
-            return "It is still asleep " + seconds_text(rules.asleep);
-        case WaitEnd::sleeps:
-        case WaitEnd::idle:
-            return "It is still asleep on a clock after " + seconds_text(rules.idle) + " in all";
-        case WaitEnd::far:
-            return "It is still there " + seconds_text(rules.idle * 10) + " later";
-        case WaitEnd::unseen:
-        case WaitEnd::done:
-        case WaitEnd::clock_limit:
-        case WaitEnd::over_limit:
-            break;
-    }
-    return "It is still waiting " + seconds_text(rules.unseen);
 }
 
 }  // namespace
@@ -66,14 +39,9 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
                 wait_for_run(child, settle, [&] { return child.ended(); });
             }
             if (child.ended()) {
-                watched.problem = "It ended after " + visible(line.typed) +
-                                  " was typed, where it should wait for another line.";
-                if (is_pause_enter(check, i)) {
-                    watched.hint =
-                        "The closing pause takes two characters: the line end left behind the "
-                        "last answer, then the Enter. A pause that takes one ends before the "
-                        "customer presses Enter.";
-                }
+                watched.seen = WatchedRun::Seen::ended_too_soon;
+                watched.line = i;
+                watched.at_pause_enter = is_pause_enter(check, i);
                 break;
             }
         } else {
@@ -81,13 +49,10 @@ WatchedRun run_watched(const std::vector<std::string>& argv, const WatchCheck& c
             ending.until_waits_for_input = true;
             const WaitOutcome waited = wait_for_run(child, ending, [&] { return child.ended(); });
             if (!child.ended()) {
-                watched.problem = still_there(waited.end, ending) + " after " +
-                                  visible(line.typed) +
-                                  " was typed, where it should end by itself.";
-                watched.hint =
-                    "The closing pause takes exactly two characters, whatever they are, and then "
-                    "the program ends: after \"qx\" they are the 'x' and the line end, after "
-                    "\"q\" the line end and the Enter of an empty line.";
+                watched.seen = WatchedRun::Seen::did_not_end;
+                watched.line = i;
+                watched.waited = waited.end;
+                watched.rules = ending;
                 break;
             }
         }

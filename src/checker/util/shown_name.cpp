@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "checker/judging/text_difference.hpp"
+#include "checker/util/visible_text.hpp"
 
 namespace purrvale::check {
 namespace {
