@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "checker/engine/check_suite.hpp"
+#include "checker/util/usable_cores.hpp"
 #include "checker_command.hpp"
 
 namespace purrvale::check {
@@ -31,7 +32,7 @@ using test_support::run_command;
 using test_support::scratch_directory;
 
 unsigned cores() {
-    return std::max(1U, std::thread::hardware_concurrency());
+    return usable_cores();
 }
 
 // Busy processes, each the leader of a group of its own, stopped with all it started when the

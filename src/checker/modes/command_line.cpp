@@ -7,8 +7,9 @@
 #include <random>
 #include <thread>
 
-#include "checker/util/command_words.hpp"
 #include "checker/modes/exit_status.hpp"
+#include "checker/util/command_words.hpp"
+#include "checker/util/usable_cores.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -138,7 +139,7 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
         "one. Exit status: 0 when all agree, 1 when any differs, 2 when the check could not run.",
         "purrvale-check"};
     CheckOptions& options = line.options;
-    options.jobs = std::max(1U, std::thread::hardware_concurrency());
+    options.jobs = usable_cores();
     std::optional<std::uint64_t> seed;
     std::string details = "auto";
     double timeout_seconds = 2.0;
@@ -161,7 +162,8 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                    "interpreter's or a virtual machine's start), which the timeout does not count")
         ->check(CLI::Range(0.001, 3600.0))
         ->capture_default_str();
-    app.add_option("--jobs", options.jobs, "Sessions run at the same time (default: the cores)")
+    app.add_option("--jobs", options.jobs,
+                   "Sessions run at the same time (default: the processors the checker may use)")
         ->check(CLI::Range(1U, 1024U));
     app.add_option("--only", options.only,
                    "Run only the checks of this name, or whose names match this pattern (* and "
