@@ -11,6 +11,7 @@
 
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/hints.hpp"
+#include "checker/judging/hints/hint_text.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -161,6 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "\nYou will have to make 3 payment(s).\nTotal amount owed, including "
                       "interest, is $11.11.\n\n",
                       "the shop writes the total owed, then the number of payments"},
+        // Where the last pieces differ and no two change places, the list ends there.
+        DescribedCase{"the last piece another",
+                      "\nTotal amount owed, including interest, is $11.11.\nYou will have to make "
+                      "3 payment(s).\n",
+                      "\nTotal amount owed, including interest, is $11.11.\nOrder cancelled.  "
+                      "Please visit Purrvale again.\n",
+                      "the cancel message"},
         DescribedCase{"text nothing explains", "Welcome to Purrvale Online.\n", "Hello there\n",
                       "the shop writes \"Welcome to Purrvale Online.\\n\", the program \"Hello "
                       "there\\n\""}),
@@ -223,6 +231,51 @@ TEST(WhereItDiffers, SaysWhenAPieceIsMissing) {
               std::string::npos)
         << hint;
     EXPECT_NE(hint.find("After line 2, \"c\\n\""), std::string::npos) << hint;
+}
+
+// A program that drops what follows an answer on its line: where a line holds four answers or
+// more, the hint says answers typed ahead are read; where none holds more than three, the
+// input says too little for it. Words are counted where they start, blanks and tabs between.
+TEST(TypedAhead, IsNamedWhereALineHoldsMoreThanThreeAnswers) {
+    const auto first_words = [](const std::string& input) {
+        std::string kept;
+        for (std::size_t at = 0; at < input.size();) {
+            const std::size_t end = input.find('\n', at);
+            const std::string line = input.substr(at, end - at);
+            kept += line.substr(0, line.find_first_of(" \t")) + "\n";
+            at = end + 1;
+        }
+        return kept;
+    };
+    for (const auto& [input, named] : {std::pair{std::string("a f 5\tc\n5\n\n"), true},
+                                       std::pair{std::string(" a\tf  5 c \n5\n\n"), true},
+                                       std::pair{std::string("a f 5\nc\n5\n\n"), false}}) {
+        const std::string expected = expected_output(input, true);
+        const std::string actual = expected_output(first_words(input), true);
+        const RunReport run{actual, "", {0, std::nullopt}};
+        const std::string hint = hint_for(
+            Failure{expected, actual, run, first_difference(expected, actual), true, input});
+        EXPECT_EQ(hint.find("Answers typed ahead on one line are read") != std::string::npos, named)
+            << visible(input) << ": " << hint;
+    }
+}
+
+// Fields as printf writes them: money has two decimals after its point, and nothing after.
+TEST(HintText, TellsAFieldOfMoneyFromTextThatOnlyStartsLikeOne) {
+    const struct {
+        const char* text;
+        bool money;
+        bool field;
+    } cases[] = {
+        {"  7.00", true, true},  {"-4.40", true, true}, {"12.3x", true, false},
+        {"12.345", true, false}, {"7.0", true, false},  {"7", false, true},
+        {"  -12", false, true},  {"12a", false, false}, {".50", true, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_field(c.text, c.money), c.field) << c.text << (c.money ? " as money" : "");
+    }
+    EXPECT_EQ(money_in("  2 cat food   $  7.00 and 12.3x"), std::vector<std::int64_t>{700});
 }
 
 }  // namespace

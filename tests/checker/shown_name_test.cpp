@@ -33,6 +33,14 @@ TEST(ShownName, KeepsTextAndEscapesWhatATerminalWouldObey) {
         {"cut\xe2\x82", "cut\\xe2\\x82"},
         {"surrogate\xed\xa0\x80", "surrogate\\xed\\xa0\\x80"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
+        // The edges of each length's range: the first and last character of it are text, the
+        // next past the last is not.
+        {"\xc2\xa0|\xdf\xbf", "\xc2\xa0|\xdf\xbf"},
+        {"\xe0\xa0\x80|\xef\xbf\xbd", "\xe0\xa0\x80|\xef\xbf\xbd"},
+        {"\xf0\x90\x80\x80|\xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80|\xf4\x8f\xbf\xbf"},
+        {"past\xf4\x90\x80\x80", "past\\xf4\\x90\\x80\\x80"},
+        {"overlong\xe0\x9f\xbf", "overlong\\xe0\\x9f\\xbf"},
+        {"c1\xc2\x80|\xc2\x9f", "c1\\xc2\\x80|\\xc2\\x9f"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shown_name(c.name), c.shown) << c.shown;

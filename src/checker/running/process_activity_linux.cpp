@@ -85,14 +85,6 @@ microseconds ticks_to_time(unsigned long long ticks) {
                         (per_second > 0 ? per_second : 100)};
 }
 
-// A thread asleep in a system call: whether it waits for input, or until a time, and the
-// descriptor it reads, where it reads one.
-struct Wait {
-    bool reading = false;
-    bool timed = false;
-    long reads = -1;
-};
-
 // For the calls that wait on descriptors, the argument that holds the time limit, and whether
 // it is a count of milliseconds (negative for none) or a pointer (none when null).
 struct TimedCall {
@@ -151,9 +143,10 @@ bool holds(const List& list, Value value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// /proc/…/syscall: the call's number and its six arguments, or "running".
-Wait wait_of(const char* syscall_text) {
-    Wait wait;
+}  // namespace
+
+ThreadWait thread_wait(const char* syscall_text) {
+    ThreadWait wait;
     char* at = nullptr;
     const long number = std::strtol(syscall_text, &at, 10);
     std::array<unsigned long long, 6> arguments{};
@@ -181,6 +174,8 @@ Wait wait_of(const char* syscall_text) {
     }
     return wait;
 }
+
+namespace {
 
 // Whether a thread listed a moment ago is still there, and not ended: its state is neither
 // zombie nor dead.
@@ -293,7 +288,7 @@ void add_process_activity(int proc, const char* pid, const FileIdentity& input,
             activity.busy = true;  // woken meanwhile, or held outside a system call
             return;
         }
-        Wait wait = wait_of(call.data());
+        ThreadWait wait = thread_wait(call.data());
         if (wait.reads >= 0 && !is_input(proc, pid, wait.reads, input)) {
             wait.reading = false;  // it waits for something of its own, not for input
         }

@@ -24,6 +24,17 @@ void add_process_activity(int proc, const char* pid, const FileIdentity& input, 
 // The processor time of the children that process `pid` has reaped.
 std::chrono::microseconds reaped_children_time(int proc, const char* pid);
 
+// What a thread asleep in a system call waits for, read from its /proc/.../syscall line (the
+// call's number and its six arguments): input (a read, or a wait on descriptors with no time
+// limit), or a time (a sleep, or a wait with a limit), and the descriptor it reads, where it
+// reads one.
+struct ThreadWait {
+    bool reading = false;
+    bool timed = false;
+    long reads = -1;
+};
+ThreadWait thread_wait(const char* syscall_line);
+
 // The longest command kept of a process left running.
 constexpr std::size_t command_size = 64;
 
