@@ -33,8 +33,7 @@ void clean_up_on_interrupt(purrvale::check::Leftovers& leftovers) {
     std::thread([interrupts, &leftovers] {
         int signal = 0;
         sigwait(&interrupts, &signal);
-        leftovers.clean_up_now();
-        std::_Exit(128 + signal);
+        leftovers.clean_up_and_end(128 + signal);
     }).detach();
 }
 

@@ -370,7 +370,11 @@ TEST_P(HostileClass, AnInterruptedCheckerLeavesNoFolderBehind) {
         ASSERT_EQ(waitpid(checker, &status, 0), checker);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal)
             << read_file(one / "terminal.txt");
-        EXPECT_TRUE(fs::is_empty(one / "temporary")) << "after signal " << signal;
+        std::string left;
+        for (const auto& entry : fs::recursive_directory_iterator(one / "temporary")) {
+            left += entry.path().string() + "\n";
+        }
+        EXPECT_TRUE(left.empty()) << "after signal " << signal << ":\n" << left;
     }
 }
 

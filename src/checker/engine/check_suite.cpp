@@ -1,7 +1,5 @@
 #include "checker/engine/check_suite.hpp"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -15,12 +13,14 @@
 #include "checker/judging/kept_output.hpp"
 #include "checker/judging/screen_problem.hpp"
 #include "checker/judging/watched_problem.hpp"
+#include "checker/plan/check_plan.hpp"
 #include "checker/plan/named_checks.hpp"
 #include "checker/plan/session_generator.hpp"
 #include "checker/running/program_locale.hpp"
 #include "checker/running/terminal_run.hpp"
 #include "checker/running/watched_run.hpp"
 #include "checker/util/shown_name.hpp"
+#include "checker/util/work_pool.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -168,71 +168,21 @@ CheckResult settled(CheckResult result, const CheckOptions& options) {
     return result;
 }
 
-// Runs tasks on worker threads; the first program or sandbox that cannot be started stops the
-// rest, and its error is thrown again here.
-class Workers {
-public:
-    void start(const std::function<void()>& work) {
-        threads_.emplace_back([this, work] {
-            try {
-                work();
-            } catch (const std::runtime_error&) {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                if (!failure_) {
-                    failure_ = std::current_exception();
-                }
-                stopped_ = true;
-            }
-        });
-    }
-
-    bool stopped() const { return stopped_; }
-
-    void finish() {
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-        threads_.clear();
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-    }
-
-    Workers() = default;
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-    Workers(Workers&&) = delete;
-    Workers& operator=(Workers&&) = delete;
-    ~Workers() {
-        stopped_ = true;
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-    }
-
-private:
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::exception_ptr failure_;
-    std::atomic<bool> stopped_{false};
-};
-
-std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& sessions,
-                                                 const SuiteResult& suite,
-                                                 const CheckOptions& options,
-                                                 Leftovers& leftovers) {
+std::optional<ShrinkReport> shrink_first_failure(const CheckOptions& options,
+                                                 const SuiteResult& suite, Leftovers& leftovers) {
     const auto failing = std::find_if(suite.random.begin(), suite.random.end(),
                                       [](const CheckResult& r) { return !r.judgement.agrees; });
     if (failing == suite.random.end()) {
         return std::nullopt;
     }
     const auto index = static_cast<std::size_t>(failing - suite.random.begin());
+    const Session first = random_session(options.seed + index);
     const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
     const FailureKind kind = failure_kind(*failing);
     const std::string name = random_session_name(index + 1) + ", shrunk";
     std::optional<CheckResult> last_failure;
     const Shrunk shrunk = shrink(
-        sessions[index],
+        first,
         [&](const Session& candidate) {
             CheckResult result = timed([&] {
                 return run_check(name, CheckKind::random, input_text(candidate), options,
@@ -250,7 +200,7 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
     report.result = last_failure ? *last_failure : *failing;
     report.result.name = name;
     report.session_number = index + 1;
-    report.steps_before = sessions[index].steps.size();
+    report.steps_before = first.steps.size();
     report.steps_after = shrunk.session.steps.size();
     report.tries = shrunk.tries;
     report.out_of_budget = shrunk.out_of_budget;
@@ -258,32 +208,6 @@ std::optional<ShrinkReport> shrink_first_failure(const std::vector<Session>& ses
 }
 
 }  // namespace
-
-std::string kind_name(CheckKind kind) {
-    switch (kind) {
-        case CheckKind::named:
-            return "named";
-        case CheckKind::watched:
-            return "typed line by line";
-        case CheckKind::terminal:
-            return "on a terminal";
-        case CheckKind::random:
-            return "random";
-    }
-    return {};
-}
-
-std::string program_text(const std::vector<std::string>& program) {
-    std::string text;
-    for (const std::string& word : program) {
-        text += (text.empty() ? "" : " ") + shown_name(word);
-    }
-    return text;
-}
-
-std::string random_session_name(std::size_t number) {
-    return "random session " + std::to_string(number);
-}
 
 namespace {
 
@@ -323,200 +247,192 @@ DetailsProbe choose_details(const CheckOptions& options, Leftovers& leftovers) {
 
 }  // namespace
 
-// The named check that also runs in a locale with a decimal comma.
-constexpr std::string_view typical_visit = "the typical visit";
-
-bool chosen(const CheckOptions& options, const std::string& name) {
-    return options.only.empty() ||
-           std::any_of(options.only.begin(), options.only.end(), [&](const std::string& pattern) {
-               return pattern == name || fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
-           });
-}
-
 std::vector<std::string> named_check_names(const CheckOptions& options) {
-    std::vector<std::string> names;
-    const auto add = [&names](const auto& checks) {
-        std::transform(checks.begin(), checks.end(), std::back_inserter(names),
-                       [](const auto& check) { return check.name; });
-    };
-    add(named_checks());
-    add(input_end_checks());
-    add(watch_checks());
-    if (options.terminal) {
-        add(terminal_checks());
-    }
-    if (const std::optional<std::string> locale = decimal_comma_locale()) {
-        names.push_back(std::string(typical_visit) + " in the locale " + *locale);
-    }
-    return names;
+    return check_names(options, decimal_comma_locale());
 }
 
-SuiteResult run_suite(const CheckOptions& given, Leftovers& leftovers, const Progress& progress) {
-    CheckOptions options = given;
-    if (!chosen(options, random_sessions_name)) {
-        options.sessions = 0;
-    }
-    // The runs of the plain list, in its order: the named checks, those that end the input, the
-    // random sessions.
-    HangWatch hangs(named_checks().size() + input_end_checks().size() + options.sessions);
-    options.sandbox.program = options.program;
-    options.limits.hangs = &hangs;
-    DetailsProbe probe = choose_details(options, leftovers);
-    options.details = probe.choice.mode;
-    const std::vector<NamedCheck>& named = named_checks();
-    const std::vector<InputEndCheck>& input_ends = input_end_checks();
-    const std::vector<WatchCheck>& watched = watch_checks();
-    const std::vector<TerminalCheck> no_terminal_checks;
-    const std::vector<TerminalCheck>& on_terminal =
-        options.terminal ? terminal_checks() : no_terminal_checks;
-    const std::optional<std::string> comma_locale = decimal_comma_locale();
-    std::vector<Session> sessions;
-    sessions.reserve(options.sessions);
-    for (std::size_t i = 0; i < options.sessions; ++i) {
-        sessions.push_back(random_session(options.seed + i));
-    }
+namespace {
 
-    SuiteResult suite;
-    suite.details = probe.choice;
-    // In the order reported: named, ending input, typed line by line, on a terminal.
-    const std::size_t first_watched = named.size() + input_ends.size();
-    const std::size_t first_terminal = first_watched + watched.size();
-    const std::size_t under_locale = first_terminal + on_terminal.size();
-    suite.named.resize(under_locale + (comma_locale ? 1 : 0));
-    suite.decimal_comma_locale = comma_locale;
-    suite.random.resize(sessions.size());
-    const std::vector<std::string> names = named_check_names(options);
-    const std::size_t total = static_cast<std::size_t>(std::count_if(
-                                  names.begin(), names.end(),
-                                  [&](const std::string& name) { return chosen(options, name); })) +
-                              suite.random.size();
-    std::atomic<std::size_t> done{0};
-    const auto finished_one = [&] { progress(++done, total); };
-    for (std::size_t i = 0; i < probe.results.size(); ++i) {
-        CheckResult& result = probe.results[i];
-        if (!chosen(options, result.name)) {
-            continue;  // run only to decide the details
-        }
-        result.judgement =
-            judge(result.input, result.run, options.details, limits_for(options, i, result.input));
-        suite.named[i] = settled(std::move(result), options);
-        finished_one();
-    }
-
-    Workers workers;
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-        if (!chosen(options, watched[i].name)) {
-            continue;
-        }
-        workers.start([&, i] {
-            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
-            suite.named[first_watched + i] = settled(
-                timed([&] { return run_watch_check(watched[i], options, *host); }), options);
-            finished_one();
-        });
-    }
-    for (std::size_t i = 0; i < on_terminal.size(); ++i) {
-        if (!chosen(options, on_terminal[i].name)) {
-            continue;
-        }
-        workers.start([&, i] {
-            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
-            suite.named[first_terminal + i] = settled(
-                timed([&] { return run_terminal_check(on_terminal[i], options, *host); }), options);
-            finished_one();
-        });
-    }
-    if (comma_locale) {
-        // The typical visit where numbers have a decimal comma: the shop's output is the same.
-        workers.start([&] {
+// Runs one check of the plan, in slot `slot`, on `host`, and judges it.
+CheckResult run_planned(const Check& check, std::size_t slot, const CheckOptions& options,
+                        ProgramHost& host) {
+    switch (check.kind) {
+        case CheckKind::named:
+        case CheckKind::random:
+            return run_check(check.name, check.kind, check.input, options, slot, host);
+        case CheckKind::input_end:
+            return run_input_end_check(InputEndCheck{check.name, check.input}, options, slot, host);
+        case CheckKind::watched:
+            return run_watch_check(WatchCheck{check.name, check.watched}, options, host);
+        case CheckKind::terminal:
+            return run_terminal_check(TerminalCheck{check.name, check.typed}, options, host);
+        case CheckKind::in_locale: {
+            // The typical visit where numbers have a decimal comma: the shop's output is the
+            // same.
             CheckOptions localised = options;
             localised.program.insert(
                 localised.program.begin(),
-                {"/usr/bin/env", "LANG=" + *comma_locale, "LC_ALL=" + *comma_locale});
-            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
-            const NamedCheck& typical =
-                *std::find_if(named.begin(), named.end(),
-                              [](const NamedCheck& check) { return check.name == typical_visit; });
-            const std::string name = typical.name + " in the locale " + *comma_locale;
-            if (chosen(options, name)) {
-                localised.limits.hangs = nullptr;
-                suite.named[under_locale] =
-                    settled(timed([&] {
-                                return run_check(name, CheckKind::named, typical.input, localised,
-                                                 std::numeric_limits<std::size_t>::max(), *host);
-                            }),
-                            options);
-            }
-            finished_one();
-        });
+                {"/usr/bin/env", "LANG=" + check.locale, "LC_ALL=" + check.locale});
+            localised.limits.hangs = nullptr;
+            CheckResult result = run_check(check.name, CheckKind::in_locale, check.input, localised,
+                                           std::numeric_limits<std::size_t>::max(), host);
+            return result;
+        }
     }
-    std::atomic<std::size_t> next{0};
+    return {};
+}
+
+// Checks that watch a run as it goes are idle while they watch, and run beside the others, a
+// worker each.
+bool watches(CheckKind kind) {
+    return kind == CheckKind::watched || kind == CheckKind::terminal ||
+           kind == CheckKind::in_locale;
+}
+
+// A program that cannot be started, or no sandbox for it, ends the whole suite: no check of it
+// can run. Anything else that goes wrong goes wrong for that check alone.
+bool ends_the_suite(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StartError&) {
+        return true;
+    } catch (const SandboxUnavailable&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The result of a check in which the checker itself failed: the check did not agree, and the
+// report says that it was the checker.
+CheckResult checker_failed(const Check& check, const std::exception_ptr& failure) {
+    CheckResult result{check.name, check.kind, check.input, {}, {}, {}};
+    std::string what = "an unknown failure";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        what = error.what();
+    } catch (...) {
+    }
+    result.judgement.problems = {"The checker failed in this check, not the program: " + what +
+                                 "."};
+    result.judgement.hint = "Run the check again; if it fails again, tell the checker's authors.";
+    return result;
+}
+
+}  // namespace
+
+// Theory of operation. The plan (plan/check_plan) lists every check in the order reported; a
+// check's place there is its slot, where its result goes, and which runs come before it (the
+// hangs they showed, the timeouts that stop the random sessions). First the named checks decide
+// whether the payment details are expected, and those that ran for it are judged as they are.
+// Then two pools of workers (util/work_pool) take the rest: the checks that watch a run as it
+// goes, a worker each, since they are idle while they watch, and all the others, `jobs` at a
+// time, each worker with a host of its own made once. A check that the checker itself fails is
+// that check's failure; a program that cannot be started ends it all. Last, the first failing
+// random session is shrunk.
+SuiteResult run_suite(const CheckOptions& given, Leftovers& leftovers, const Progress& progress) {
+    CheckOptions options = given;
+    options.sandbox.program = options.program;
+    const std::optional<std::string> comma_locale = decimal_comma_locale();
+    const std::vector<Check> plan = plan_checks(options, comma_locale);
+    HangWatch hangs(plan.size());
+    options.limits.hangs = &hangs;
+    DetailsProbe probe = choose_details(options, leftovers);
+    options.details = probe.choice.mode;
+
+    std::vector<std::optional<CheckResult>> results(plan.size());
+    std::atomic<std::size_t> done{0};
+    const auto finished_one = [&] { progress(++done, plan.size()); };
+    for (std::size_t slot = 0; slot < plan.size(); ++slot) {
+        const auto probed =
+            std::find_if(probe.results.begin(), probe.results.end(),
+                         [&](const CheckResult& result) { return result.name == plan[slot].name; });
+        if (probed != probe.results.end()) {
+            CheckResult result = std::move(*probed);
+            result.judgement = judge(result.input, result.run, options.details,
+                                     limits_for(options, slot, result.input));
+            results[slot] = settled(std::move(result), options);
+            finished_one();
+        }
+    }
     std::atomic<std::size_t> random_timeouts{0};
     const auto enough_timeouts = [&] {
         return !options.all_sessions && random_timeouts >= timeouts_to_stop;
     };
-    const std::size_t tasks = first_watched + sessions.size();
-    for (unsigned job = 0; job < std::max(1U, options.jobs); ++job) {
-        workers.start([&] {
-            const std::unique_ptr<ProgramHost> host = make_host(options.sandbox, leftovers);
-            for (std::size_t task = next++; task < tasks && !workers.stopped(); task = next++) {
-                if (task < probe.results.size()) {
-                    continue;  // run to decide the details, and judged already
-                }
-                if (task < first_watched &&
-                    !chosen(options, task < named.size() ? named[task].name
-                                                         : input_ends[task - named.size()].name)) {
-                    continue;
-                }
-                if (task < named.size()) {
-                    suite.named[task] =
-                        settled(timed([&] {
-                                    return run_check(named[task].name, CheckKind::named,
-                                                     named[task].input, options, task, *host);
-                                }),
-                                options);
-                } else if (task < first_watched) {
-                    suite.named[task] =
-                        settled(timed([&] {
-                                    return run_input_end_check(input_ends[task - named.size()],
-                                                               options, task, *host);
-                                }),
-                                options);
-                } else if (!enough_timeouts()) {
-                    const std::size_t i = task - first_watched;
-                    suite.random[i] =
-                        settled(timed([&] {
-                                    return run_check(random_session_name(i + 1), CheckKind::random,
-                                                     input_text(sessions[i]), options, task, *host);
-                                }),
-                                options);
-                    random_timeouts += suite.random[i].run.timed_out ? 1 : 0;
-                }
-                finished_one();
-            }
-        });
+    const auto run_slot = [&](ProgramHost& host, std::size_t slot) {
+        const Check& check = plan[slot];
+        if (results[slot] || (check.kind == CheckKind::random && enough_timeouts())) {
+            return;
+        }
+        results[slot] =
+            settled(timed([&] { return run_planned(check, slot, options, host); }), options);
+        if (check.kind == CheckKind::random && results[slot]->run.timed_out) {
+            ++random_timeouts;
+        }
+        finished_one();
+    };
+    std::vector<std::size_t> watching;
+    std::vector<std::size_t> others;
+    for (std::size_t slot = 0; slot < plan.size(); ++slot) {
+        (watches(plan[slot].kind) ? watching : others).push_back(slot);
     }
-    workers.finish();
-    // The checks that --only left out hold no result.
-    suite.named.erase(std::remove_if(suite.named.begin(), suite.named.end(),
-                                     [](const CheckResult& result) { return result.name.empty(); }),
-                      suite.named.end());
-    // Sessions are taken in order, so those not run are the last ones. Past the one that timed
-    // out the `timeouts_to_stop`-th time, none counts, even one that ran beside it: which ran
-    // then depends on how the jobs went, and the result must not.
-    auto not_run = std::find_if(suite.random.begin(), suite.random.end(),
-                                [](const CheckResult& r) { return r.name.empty(); });
+    const auto host_maker = [&] { return make_host(options.sandbox, leftovers); };
+    std::vector<std::exception_ptr> watching_failures;
+    std::thread watchers([&] {
+        watching_failures = run_each(
+            watching.size(), static_cast<unsigned>(watching.size()), host_maker,
+            [&](auto& host, std::size_t item) { run_slot(*host, watching[item]); }, ends_the_suite);
+    });
+    const std::vector<std::exception_ptr> other_failures = run_each(
+        others.size(), options.jobs, host_maker,
+        [&](auto& host, std::size_t item) { run_slot(*host, others[item]); }, ends_the_suite);
+    watchers.join();
+    std::vector<std::exception_ptr> failures(plan.size());
+    for (std::size_t item = 0; item < watching.size(); ++item) {
+        failures[watching[item]] = watching_failures[item];
+    }
+    for (std::size_t item = 0; item < others.size(); ++item) {
+        failures[others[item]] = other_failures[item];
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure && ends_the_suite(failure)) {
+            std::rethrow_exception(failure);
+        }
+    }
+
+    SuiteResult suite;
+    suite.details = probe.choice;
+    suite.decimal_comma_locale = comma_locale;
+    std::size_t planned_random = 0;
+    for (std::size_t slot = 0; slot < plan.size(); ++slot) {
+        if (failures[slot]) {
+            results[slot] = checker_failed(plan[slot], failures[slot]);
+        }
+        if (plan[slot].kind == CheckKind::random) {
+            ++planned_random;
+            // Sessions are taken in order, so those not run are the last ones.
+            if (results[slot] && suite.random.size() + 1 == plan[slot].session) {
+                suite.random.push_back(std::move(*results[slot]));
+            }
+        } else if (results[slot]) {
+            suite.named.push_back(std::move(*results[slot]));
+        }
+    }
+    // Past the session that timed out the `timeouts_to_stop`-th time, none counts, even one that
+    // ran beside it: which ran then depends on how the jobs went, and the result must not.
     if (!options.all_sessions) {
         std::size_t timeouts = 0;
         const auto last_counted =
-            std::find_if(suite.random.begin(), not_run, [&](const CheckResult& session) {
-                return session.run.timed_out && ++timeouts == timeouts_to_stop;
+            std::find_if(suite.random.begin(), suite.random.end(), [&](const CheckResult& run) {
+                return run.run.timed_out && ++timeouts == timeouts_to_stop;
             });
-        not_run = last_counted == not_run ? not_run : last_counted + 1;
+        if (last_counted != suite.random.end()) {
+            suite.random.erase(last_counted + 1, suite.random.end());
+        }
     }
-    suite.random_not_run = static_cast<std::size_t>(suite.random.end() - not_run);
-    suite.random.erase(not_run, suite.random.end());
-    suite.shrunk = shrink_first_failure(sessions, suite, options, leftovers);
+    suite.random_not_run = planned_random - suite.random.size();
+    suite.shrunk = shrink_first_failure(options, suite, leftovers);
     return suite;
 }
 

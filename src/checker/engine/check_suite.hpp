@@ -12,10 +12,12 @@
 #include "checker/judging/judgement.hpp"
 #include "checker/model/check_options.hpp"
 #include "checker/model/check_results.hpp"
+#include "checker/plan/check_plan.hpp"
 #include "checker/plan/session.hpp"
 #include "checker/plan/session_shrinker.hpp"
 #include "checker/running/child_process.hpp"
 #include "checker/running/session_run.hpp"
+#include "checker/util/shown_name.hpp"
 
 namespace purrvale::check {
 
@@ -29,19 +31,8 @@ using Progress = std::function<void(std::size_t done, std::size_t total)>;
 // and SandboxUnavailable when no sandbox can be made.
 SuiteResult run_suite(const CheckOptions& given, Leftovers& leftovers, const Progress& progress);
 
-// Whether the check of this name is run: --only left it in, or there is no --only.
-bool chosen(const CheckOptions& options, const std::string& name);
-
-// The names of every named check a program goes through with these options, in order.
+// The names of every check but the random sessions a program goes through with these options,
+// chosen or not, in order: the plan's, with the machine's locale with a decimal comma.
 std::vector<std::string> named_check_names(const CheckOptions& options);
-
-// How the check ran, in words: "named", "typed line by line", "on a terminal", "random".
-std::string kind_name(CheckKind kind);
-
-// The command line as one text, its words separated by blanks, each as shown_name shows it.
-std::string program_text(const std::vector<std::string>& program);
-
-// The name of the n-th random session (from 1).
-std::string random_session_name(std::size_t number);
 
 }  // namespace purrvale::check

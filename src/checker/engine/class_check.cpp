@@ -1,21 +1,32 @@
 #include "checker/engine/class_check.hpp"
 
-#include <algorithm>
-#include <atomic>
 #include <exception>
-#include <mutex>
-#include <thread>
+
+#include "checker/util/work_pool.hpp"
 
 namespace purrvale::check {
+namespace {
+
+// Only a sandbox that the system refuses ends the class: none of it could run. Anything else
+// that goes wrong for one program is that program's, and the class goes on.
+bool ends_the_class(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SandboxUnavailable& error) {
+        return error.refused();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
 
 std::vector<ProgramResult> run_class(const std::vector<ClassProgram>& programs,
                                      const CheckOptions& options, Leftovers& leftovers) {
     std::vector<ProgramResult> results(programs.size());
-    std::atomic<std::size_t> next{0};
-    std::mutex failure_mutex;
-    std::exception_ptr failure;
-    const auto check_programs = [&] {
-        for (std::size_t i = next++; i < programs.size(); i = next++) {
+    const std::vector<std::exception_ptr> failures = run_each(
+        programs.size(), options.jobs, [] { return 0; },
+        [&](int /*nothing*/, std::size_t i) {
             CheckOptions one = options;
             one.program = programs[i].run;
             one.jobs = 1;  // the programs run side by side instead
@@ -34,23 +45,19 @@ std::vector<ProgramResult> run_class(const std::vector<ClassProgram>& programs,
                 result.suite = run_suite(one, leftovers, [](std::size_t, std::size_t) {});
             } catch (const StartError& error) {
                 result.start_error = error.what();
-            } catch (const std::exception&) {
-                const std::lock_guard<std::mutex> lock(failure_mutex);
-                failure = failure ? failure : std::current_exception();
             }
             result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
+        },
+        ends_the_class);
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (failures[i] && ends_the_class(failures[i])) {
+            std::rethrow_exception(failures[i]);
         }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned job = 0; job < std::max(1U, options.jobs); ++job) {
-        workers.emplace_back(check_programs);
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
+        if (failures[i]) {
+            results[i].suite.reset();
+            results[i].start_error = "the checker could not check it: " + failure_text(failures[i]);
+        }
     }
     return results;
 }

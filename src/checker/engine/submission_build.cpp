@@ -11,8 +11,9 @@
 #include <thread>
 
 #include "checker/judging/judgement.hpp"
-#include "checker/util/shown_name.hpp"
 #include "checker/running/session_run.hpp"
+#include "checker/util/shown_name.hpp"
+#include "checker/util/work_pool.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -90,10 +91,10 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
     built.language = plan->language;
     const std::string build_folder =
         (fs::path(settings.builds_folder) / build_folder_name(index, submission.id)).string();
-    std::error_code error;
-    fs::create_directories(build_folder, error);
-    if (error) {
-        built.build_error = "cannot make its build folder: " + error.message();
+    try {
+        leftovers.make_inside(build_folder);
+    } catch (const std::runtime_error& error) {
+        built.build_error = error.what();
         return built;
     }
     if (geteuid() == 0 && chown(build_folder.c_str(), sandbox_nobody, sandbox_nobody) != 0) {
@@ -192,28 +193,30 @@ std::vector<BuiltSubmission> build_all(const std::vector<Submission>& submission
                                        const BuildSettings& settings, unsigned jobs,
                                        Leftovers& leftovers) {
     std::vector<BuiltSubmission> built(submissions.size());
-    std::atomic<std::size_t> next{0};
-    std::mutex failure_mutex;
-    std::exception_ptr failure;
-    const auto build_some = [&] {
-        for (std::size_t i = next++; i < submissions.size(); i = next++) {
-            try {
-                built[i] = build_one(submissions[i], i, submissions, settings, leftovers);
-            } catch (const std::exception&) {
-                const std::lock_guard<std::mutex> lock(failure_mutex);
-                failure = failure ? failure : std::current_exception();
-            }
+    // Only a sandbox that the system refuses ends the builds: none of them could run.
+    const auto ends_all = [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SandboxUnavailable& error) {
+            return error.refused();
+        } catch (...) {
+            return false;
         }
     };
-    std::vector<std::thread> workers;
-    for (unsigned job = 0; job < std::max(1U, jobs); ++job) {
-        workers.emplace_back(build_some);
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
+    const std::vector<std::exception_ptr> failures = run_each(
+        submissions.size(), jobs, [] { return 0; },
+        [&](int /*nothing*/, std::size_t i) {
+            built[i] = build_one(submissions[i], i, submissions, settings, leftovers);
+        },
+        ends_all);
+    for (std::size_t i = 0; i < submissions.size(); ++i) {
+        if (failures[i] && ends_all(failures[i])) {
+            std::rethrow_exception(failures[i]);
+        }
+        if (failures[i]) {
+            built[i] = BuiltSubmission{};
+            built[i].build_error = "the checker could not build it: " + failure_text(failures[i]);
+        }
     }
     return built;
 }

@@ -240,12 +240,9 @@ RoomCopy copy_into_room(const std::string& from, const std::string& to, const Ro
 }
 
 std::string Rooms::make() const {
-    std::string pattern = (fs::path(folder_.path()) / "XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a room in " + folder_.path());
-    }
-    chmod(pattern.c_str(), 0755);
-    return pattern;
+    const std::string made = folder_.make_inside("XXXXXX");
+    chmod(made.c_str(), 0755);
+    return made;
 }
 
 std::string room_notice(const RoomCopy& copy) {

@@ -27,4 +27,20 @@ const CheckResult* SuiteResult::slowest() const {
                : &*named_slowest;
 }
 
+std::string kind_name(CheckKind kind) {
+    switch (kind) {
+        case CheckKind::named:
+        case CheckKind::input_end:
+        case CheckKind::in_locale:
+            return "named";
+        case CheckKind::watched:
+            return "typed line by line";
+        case CheckKind::terminal:
+            return "on a terminal";
+        case CheckKind::random:
+            return "random";
+    }
+    return {};
+}
+
 }  // namespace purrvale::check

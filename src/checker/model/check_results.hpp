@@ -12,7 +12,14 @@
 
 namespace purrvale::check {
 
-enum class CheckKind { named, watched, terminal, random };
+// The kinds of check, each run its own way: with a whole input (named, one that ends its input
+// where the rules leave open what follows, one in a locale with a decimal comma, a random
+// session), typed line by line and watched, or typed on a terminal.
+enum class CheckKind { named, input_end, in_locale, watched, terminal, random };
+
+// How the check ran, in words, as the reports name it: "named", "typed line by line", "on a
+// terminal", "random".
+std::string kind_name(CheckKind kind);
 
 struct CheckResult {
     std::string name;

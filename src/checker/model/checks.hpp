@@ -1,8 +1,11 @@
 #pragma once
 
 // The checks a program goes through, each a session of its own kind.
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "checker/model/check_results.hpp"
 
 namespace purrvale::check {
 
@@ -34,6 +37,17 @@ struct TerminalCheck {
     std::vector<std::string> lines;
 
     std::string input() const;
+};
+
+// One check of a program's plan, of whichever kind (see CheckKind): its name, and what is typed.
+struct Check {
+    std::string name;
+    CheckKind kind = CheckKind::named;
+    std::string input;                 // the whole input, of every kind
+    std::vector<WatchedLine> watched;  // typed line by line: each line, and what follows it
+    std::vector<std::string> typed;    // on a terminal: each line
+    std::string locale;                // in a locale: its name
+    std::size_t session = 0;           // a random session: its number, from 1
 };
 
 // A session whose input ends where the rules leave open what the program does next. Whatever it

@@ -80,7 +80,7 @@ figure { margin: 0; }
 
 // How a check ran, beside its name, unless it is a plain named check.
 std::string kind_note(CheckKind kind) {
-    if (kind == CheckKind::named) {
+    if (kind_name(kind) == kind_name(CheckKind::named)) {
         return "";
     }
     return " <span class=\"kind\">(" + kind_name(kind) + ")</span>";

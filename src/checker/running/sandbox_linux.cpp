@@ -262,6 +262,9 @@ private:
                 relay(plan_, checker);
             }
         }
+        if (relay_ > 0) {
+            leftovers_.add_sandbox(relay_);
+        }
         ::close(plan_.socket);
         plan_.socket = -1;
         close_trees();
@@ -329,14 +332,11 @@ private:
     }
 
     void make_root_folder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "purrvale-check-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw SandboxUnavailable("cannot make a folder in " + pattern + ": " +
-                                     error_text(errno));
+        try {
+            plan_.root = leftovers_.make_folder("purrvale-check-XXXXXX");
+        } catch (const std::runtime_error& error) {
+            throw SandboxUnavailable(std::string(error.what()) + ": " + error_text(errno));
         }
-        plan_.root = pattern;
-        leftovers_.add_folder(plan_.root);
     }
 
     // Programs run as the caller, and never as root: a root caller's run as a user that owns
@@ -540,6 +540,7 @@ private:
                 while (waitpid(relay_, nullptr, 0) < 0 && errno == EINTR) {
                 }
             }
+            leftovers_.remove_sandbox(relay_);
             relay_ = -1;
         }
         if (!plan_.root.empty()) {

@@ -58,6 +58,14 @@ std::string shown_name(std::string_view name) {
     return shown;
 }
 
+std::string program_text(const std::vector<std::string>& program) {
+    std::string text;
+    for (const std::string& word : program) {
+        text += (text.empty() ? "" : " ") + shown_name(word);
+    }
+    return text;
+}
+
 std::string shown_lines(std::string_view text) {
     std::string shown;
     for (std::size_t start = 0; start <= text.size();) {

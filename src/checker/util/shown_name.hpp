@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace purrvale::check {
 
@@ -13,5 +14,8 @@ std::string shown_name(std::string_view name);
 // A text of several lines from outside (a compiler's messages, which name a submission's files)
 // shown the same way, line by line: its line ends kept, everything else escaped.
 std::string shown_lines(std::string_view text);
+
+// A command line as one text, its words separated by blanks, each shown as shown_name shows it.
+std::string program_text(const std::vector<std::string>& program);
 
 }  // namespace purrvale::check
