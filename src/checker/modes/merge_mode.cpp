@@ -12,22 +12,10 @@
 #include "checker/modes/class_outputs.hpp"
 #include "checker/modes/exit_status.hpp"
 #include "checker/outputs/class_json_reader.hpp"
+#include "checker/outputs/option_fields.hpp"
 
 namespace purrvale::check {
 namespace {
-
-// Shards of one class ran the same sessions through the same checks: only how many ran at a
-// time may differ from machine to machine.
-bool same_checks(const CheckOptions& one, const CheckOptions& other) {
-    return one.sessions == other.sessions && one.seed == other.seed &&
-           one.details == other.details && one.limits.timeout == other.limits.timeout &&
-           one.terminal == other.terminal && one.all_sessions == other.all_sessions &&
-           one.only == other.only && one.sandbox.enabled == other.sandbox.enabled &&
-           one.sandbox.memory_mib == other.sandbox.memory_mib &&
-           one.sandbox.processes == other.sandbox.processes &&
-           one.sandbox.passed_variables == other.sandbox.passed_variables &&
-           one.sandbox.allowed == other.sandbox.allowed;
-}
 
 std::string shard_text(const ClassShard& shard) {
     return "shard " + std::to_string(shard.number) + " of " + std::to_string(shard.count);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "checker/outputs/json_bytes.hpp"
+#include "checker/outputs/option_fields.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -123,30 +124,6 @@ ProgramResult program_of(const json& program) {
     return result;
 }
 
-CheckOptions options_of(const json& given) {
-    CheckOptions options;
-    options.sessions = given.at("sessions").get<std::size_t>();
-    options.seed = given.at("seed").get<std::uint64_t>();
-    options.jobs = given.at("jobs").get<unsigned>();
-    const std::string details = given.at("details").get<std::string>();
-    options.details = details == "on"    ? DetailsMode::on
-                      : details == "off" ? DetailsMode::off
-                                         : DetailsMode::detect;
-    options.limits.timeout =
-        std::chrono::milliseconds(given.at("timeout_milliseconds").get<long long>());
-    options.terminal = given.at("terminal").get<bool>();
-    options.all_sessions = given.at("all_sessions").get<bool>();
-    options.only = given.at("only").get<std::vector<std::string>>();
-    const json& sandbox = given.at("sandbox");
-    options.sandbox.enabled = sandbox.at("enabled").get<bool>();
-    options.sandbox.memory_mib = sandbox.at("memory_mib").get<std::size_t>();
-    options.sandbox.processes = sandbox.at("processes").get<unsigned>();
-    options.sandbox.passed_variables =
-        sandbox.at("passed_variables").get<std::vector<std::string>>();
-    options.sandbox.allowed = sandbox.at("allowed").get<std::vector<std::string>>();
-    return options;
-}
-
 }  // namespace
 
 ClassRecord read_class_json(const std::string& path) {
@@ -157,7 +134,7 @@ ClassRecord read_class_json(const std::string& path) {
     try {
         const json whole = json::parse(file);
         ClassRecord record;
-        record.options = options_of(whole.at("options"));
+        record.options = options_from_json(whole.at("options"));
         record.shard.number = whole.at("shard").get<std::size_t>();
         record.shard.count = whole.at("shards").get<std::size_t>();
         record.shard.class_size = whole.at("class_size").get<std::size_t>();

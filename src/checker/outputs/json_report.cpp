@@ -7,6 +7,7 @@
 
 #include "checker/judging/kept_output.hpp"
 #include "checker/outputs/json_bytes.hpp"
+#include "checker/outputs/option_fields.hpp"
 #include "checker/outputs/text_report.hpp"
 
 namespace purrvale::check {
@@ -173,26 +174,6 @@ bool write_json_report(const std::string& path, const SuiteResult& suite,
     write_report(file, suite, options, 0);
     file << '\n';
     return static_cast<bool>(file);
-}
-
-json options_json(const CheckOptions& options) {
-    const char* details = options.details == DetailsMode::on    ? "on"
-                          : options.details == DetailsMode::off ? "off"
-                                                                : "auto";
-    return json{{"sessions", options.sessions},
-                {"seed", options.seed},
-                {"jobs", options.jobs},
-                {"details", details},
-                {"timeout_milliseconds", options.limits.timeout.count()},
-                {"terminal", options.terminal},
-                {"all_sessions", options.all_sessions},
-                {"only", options.only},
-                {"sandbox",
-                 {{"enabled", options.sandbox.enabled},
-                  {"memory_mib", options.sandbox.memory_mib},
-                  {"processes", options.sandbox.processes},
-                  {"passed_variables", options.sandbox.passed_variables},
-                  {"allowed", options.sandbox.allowed}}}};
 }
 
 bool write_class_json(const std::string& path, const std::vector<ProgramResult>& results,
