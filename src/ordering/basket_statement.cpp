@@ -4,6 +4,7 @@
 
 #include "common/money_display.hpp"
 #include "common/number_text.hpp"
+#include "ordering/order_texts.hpp"
 
 namespace purrvale {
 namespace {
@@ -56,11 +57,11 @@ std::int32_t show_basket(ConsoleOutput& out, std::int32_t food, std::int32_t lit
     const LineAmounts lines = price_lines(food, litter, toys);
     const std::int64_t total_cents = lines.total();
 
-    out.write("Your shopping basket contains:\n");
+    out.write(order_texts::statement_heading);
     write_item_line(out, food, " cat food   $", lines.food);
     write_item_line(out, litter, " cat litter  ", lines.litter);
     write_item_line(out, toys, " cat toys    ", lines.toys);
-    out.write("Order total is $");
+    out.write(order_texts::total_start);
     out.write(money_text(total_cents, 6).view());
     out.write(".\n");
     return static_cast<std::int32_t>(total_cents);

@@ -9,25 +9,12 @@
 #include "common/char_reader.hpp"
 #include "common/integer_reader.hpp"
 #include "ordering/basket_statement.hpp"
+#include "ordering/order_texts.hpp"
 
 namespace purrvale {
 namespace {
 
-constexpr std::string_view greeting = "Welcome to Purrvale Online.\n";
-constexpr std::string_view command_prompt =
-    "\nEnter A to add to order, D to delete, C to go to checkout, or Q to quit: ";
-constexpr std::string_view add_prompt =
-    "Enter product code: F)ood, L)itter, T)oy and amount to order: ";
-constexpr std::string_view delete_prompt =
-    "Enter product code: F)ood, L)itter, T)oy and amount to delete: ";
-constexpr std::string_view unknown_command = "Unknown command.  Please try again.\n";
-constexpr std::string_view unknown_item = "Unknown item, please try again.\n";
-constexpr std::string_view amount_out_of_range = "That amount is out of range, please try again.\n";
-constexpr std::string_view beyond_limits =
-    "That would take the order beyond the shop's limits, please try again.\n";
-constexpr std::string_view negative_quantity =
-    "\nPlease correct your order - one or more item quantities is negative.\n";
-constexpr std::string_view cancelled = "\nOrder cancelled.  Please visit Purrvale again.\n\n";
+using namespace order_texts;  // NOLINT(google-build-using-namespace): its own texts
 
 // Quantities of cat food, cat litter and cat toys, in that order.
 using Basket = std::array<std::int32_t, 3>;

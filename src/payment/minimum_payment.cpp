@@ -7,9 +7,9 @@
 namespace purrvale {
 
 std::int32_t minimum_payment(std::int32_t order_total) {
-    // Doubled in double precision, so no total can overflow.
+    // In double precision, so no total can overflow.
     const auto total = static_cast<double>(order_total);
-    const std::int32_t two_percent = round_cents((total + total) / 100.0);
+    const std::int32_t two_percent = round_cents(total * minimum_payment_percent / 100.0);
     return std::min(std::max(two_percent, minimum_payment_floor_cents), order_total);
 }
 

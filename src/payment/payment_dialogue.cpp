@@ -7,15 +7,14 @@
 #include "common/money_display.hpp"
 #include "common/number_text.hpp"
 #include "payment/minimum_payment.hpp"
+#include "payment/payment_texts.hpp"
 #include "payment/repayment_schedule.hpp"
 #include "payment/typed_amount.hpp"
 
 namespace purrvale {
 namespace {
 
-constexpr std::string_view first_prompt = "How much do you want to pay each month? ";
-constexpr std::string_view new_value_prompt = "Enter new value for monthly payment: ";
-constexpr std::string_view no_plan = "\nNo monthly payment was given, so no plan was made.\n";
+using namespace payment_texts;  // NOLINT(google-build-using-namespace): its own texts
 
 // The typed monthly payment in cents. Text that is not a number is dropped with the rest of
 // its line, so each such line is refused once and the next read waits for a new one.
@@ -46,7 +45,7 @@ void plan_payments(ConsoleInput& in, ConsoleOutput& out, std::int32_t order_tota
     }
     const std::int32_t minimum = minimum_payment(order_total);
     const NumberText minimum_text = money_text(minimum, 0);
-    write_sentence(out, "Minimum monthly payment is $", minimum_text.view(), ".\n");
+    write_sentence(out, minimum_start, minimum_text.view(), ".\n");
     out.write(first_prompt);
 
     std::int32_t monthly_payment = 0;
@@ -59,8 +58,7 @@ void plan_payments(ConsoleInput& in, ConsoleOutput& out, std::int32_t order_tota
         if (status == ReadStatus::stored && monthly_payment >= minimum) {
             break;
         }
-        write_sentence(out, "I'm sorry, the monthly payment must be at least $",
-                       minimum_text.view(), ".\n");
+        write_sentence(out, refused_start, minimum_text.view(), ".\n");
         out.write(new_value_prompt);
     }
 
@@ -68,10 +66,8 @@ void plan_payments(ConsoleInput& in, ConsoleOutput& out, std::int32_t order_tota
         repayment_total(out, order_total, monthly_payment, print_payment_details);
     const std::int64_t payments =
         total_owed / monthly_payment + (total_owed % monthly_payment != 0 ? 1 : 0);
-    write_sentence(out, "\nTotal amount owed, including interest, is $",
-                   money_text(total_owed, 0).view(), ".\n");
-    write_sentence(out, "You will have to make ", integer_text(payments, 0).view(),
-                   " payment(s).\n\n");
+    write_sentence(out, total_owed_start, money_text(total_owed, 0).view(), ".\n");
+    write_sentence(out, payments_start, integer_text(payments, 0).view(), payments_end);
 }
 
 }  // namespace purrvale

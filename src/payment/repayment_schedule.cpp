@@ -4,17 +4,18 @@
 
 #include "common/money_display.hpp"
 #include "payment/interest.hpp"
+#include "payment/payment_texts.hpp"
 
 namespace purrvale {
 namespace {
 
 void write_schedule_line(ConsoleOutput& out, std::int32_t interest, std::int32_t principal,
                          std::int32_t balance) {
-    out.write("interest = ");
+    out.write(payment_texts::schedule_start);
     out.write(money_text(interest, 6).view());
-    out.write(", principle = ");
+    out.write(payment_texts::schedule_principal);
     out.write(money_text(principal, 6).view());
-    out.write(", balance = ");
+    out.write(payment_texts::schedule_balance);
     out.write(money_text(balance, 6).view());
     out.write(".\n");
 }

@@ -12,6 +12,8 @@
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/hints.hpp"
 #include "checker/judging/hints/hint_text.hpp"
+#include "checker/judging/hints/output_pieces.hpp"
+#include "checker/plan/named_checks.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -276,6 +278,26 @@ TEST(HintText, TellsAFieldOfMoneyFromTextThatOnlyStartsLikeOne) {
         EXPECT_EQ(is_field(c.text, c.money), c.field) << c.text << (c.money ? " as money" : "");
     }
     EXPECT_EQ(money_in("  2 cat food   $  7.00 and 12.3x"), std::vector<std::int64_t>{700});
+}
+
+// The pieces the hints name are the shop's own: cut into pieces, the shop's output of every
+// named check holds no piece the hints do not know, and each fixed text they know is one that
+// the shop writes in one of them.
+TEST(OutputPieces, AreTheShopsOwn) {
+    std::string all;
+    for (const NamedCheck& check : named_checks()) {
+        for (const bool details : {true, false}) {
+            const std::string output = expected_output(check.input, details);
+            for (const Piece& piece : output_pieces(output, 0, output.size())) {
+                EXPECT_NE(piece.kind, PieceKind::other)
+                    << check.name << ": " << visible(piece.text);
+            }
+            all += output;
+        }
+    }
+    for (const FixedText& text : fixed_texts()) {
+        EXPECT_NE(all.find(text.text), std::string::npos) << visible(text.text);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "checker/judging/text_difference.hpp"
 #include "common/number_scan.hpp"
+#include "payment/interest.hpp"
+#include "payment/minimum_payment.hpp"
 
 namespace purrvale::check {
 
@@ -114,6 +116,27 @@ std::string listed(const std::vector<std::string>& items) {
         text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
     }
     return text;
+}
+
+std::string percent_text(double percent) {
+    std::string text = std::to_string(percent);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text + "%";
+}
+
+std::string interest_rate_text() {
+    return percent_text(monthly_interest_percent);
+}
+
+std::string minimum_rate_text() {
+    return percent_text(minimum_payment_percent);
+}
+
+std::string minimum_floor_text() {
+    return "$" + dollars(minimum_payment_floor_cents);
 }
 
 }  // namespace purrvale::check

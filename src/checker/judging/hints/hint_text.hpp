@@ -38,6 +38,14 @@ std::optional<std::int64_t> order_total_before(std::string_view expected, std::s
 // Cents as the shop shows them: "11.00", "-0.05".
 std::string dollars(std::int64_t cents);
 
+// A rate of the shop's as a sentence says it: "1.5%", "2%".
+std::string percent_text(double percent);
+
+// The shop's rules in a hint's words, from the shop's own constants: "1.5%", "2%", "$3.00".
+std::string interest_rate_text();
+std::string minimum_rate_text();
+std::string minimum_floor_text();
+
 // A short piece of output in quotes, escaped as the reports show it, cut where it is long.
 std::string quoted(std::string_view text);
 

@@ -11,7 +11,10 @@
 #include "checker/judging/hints/hint_text.hpp"
 #include "checker/judging/hints/output_pieces.hpp"
 #include "common/number_scan.hpp"
+#include "common/round_cents.hpp"
 #include "common/white_space.hpp"
+#include "payment/interest.hpp"
+#include "payment/minimum_payment.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -140,15 +143,17 @@ std::string hint_for_minimum(const std::string& actual, std::string_view expecte
     if (shown.size() != 1 || !total) {
         return {};
     }
-    const std::int64_t two_percent = (*total + 25) / 50;
-    if (shown[0] == two_percent && two_percent < 300) {
-        return "The minimum has no floor: it is 2% of the total, but never below $3.00 (and never "
-               "more than the total).";
+    const std::int64_t two_percent =
+        round_cents(static_cast<double>(*total) * minimum_payment_percent / 100.0);
+    if (shown[0] == two_percent && two_percent < minimum_payment_floor_cents) {
+        return "The minimum has no floor: it is " + minimum_rate_text() +
+               " of the total, but never below " + minimum_floor_text() +
+               " (and never more than the total).";
     }
-    // Only the floor of $3.00 left uncapped: another value is for the numbers to explain.
-    if (shown[0] == 300 && *total < 300) {
-        return "The minimum is never more than the order total: for a total of $3.00 or less it "
-               "is the total itself.";
+    // Only the floor left uncapped: another value is for the numbers to explain.
+    if (shown[0] == minimum_payment_floor_cents && *total < minimum_payment_floor_cents) {
+        return "The minimum is never more than the order total: for a total of " +
+               minimum_floor_text() + " or less it is the total itself.";
     }
     return {};
 }
@@ -174,14 +179,17 @@ std::string hint_for_cent_off(const std::string& expected, const std::string& ac
         return {};
     }
     if (starts_with(expected, schedule_start)) {
-        return where == 0 ? "A cent off in the interest: it is 1.5% of the balance, rounded to the "
-                            "nearest cent with halves up (add 0.5, then cut the fraction)."
-                          : "A cent off in the schedule: each payment's principal is the payment "
-                            "less its interest, and the balance falls by the principal.";
+        return where == 0 ? "A cent off in the interest: it is " + interest_rate_text() +
+                                " of the balance, rounded to the nearest cent with halves up (add "
+                                "0.5, then cut the fraction)."
+                          : std::string(
+                                "A cent off in the schedule: each payment's principal is "
+                                "the payment less its interest, and the balance falls by "
+                                "the principal.");
     }
     if (starts_with(expected, "Minimum monthly payment")) {
-        return "A cent off in the minimum: 2% of the order total, rounded to the nearest cent "
-               "with halves up.";
+        return "A cent off in the minimum: " + minimum_rate_text() +
+               " of the order total, rounded to the nearest cent with halves up.";
     }
     if (starts_with(expected, "Total amount owed")) {
         return "A cent off in the total owed: it is every payment added up, interest included, "
@@ -223,7 +231,7 @@ std::string hint_for_fixed_text(const Difference& difference) {
     return {};
 }
 
-// The first month's interest is nought; later ones are 1.5% of what was still owed before that
+// The first month's interest is nought; later ones are the rate of what was still owed before that
 // month's payment. Taken on the balance after the payment, it comes out smaller.
 std::string hint_for_interest_after_payment(const std::string& expected,
                                             const std::string& actual) {
@@ -235,10 +243,10 @@ std::string hint_for_interest_after_payment(const std::string& expected,
     const std::int64_t owed_before = want[2] + want[1];
     const std::int64_t payment = want[0] + want[1];
     const std::int64_t after_payment = std::max<std::int64_t>(owed_before - payment, 0);
-    if (got[0] != want[0] && got[0] == (after_payment * 3 + 100) / 200) {
+    if (got[0] != want[0] && got[0] == interest_due(static_cast<std::int32_t>(after_payment))) {
         return "The interest is charged on a balance that already had the payment taken off: "
-               "each month's interest is 1.5% of the balance still owed before that month's "
-               "payment.";
+               "each month's interest is " +
+               interest_rate_text() + " of the balance still owed before that month's payment.";
     }
     return {};
 }

@@ -9,6 +9,9 @@
 #include "checker/judging/hints/hint_text.hpp"
 #include "checker/judging/hints/output_pieces.hpp"
 #include "common/number_scan.hpp"
+#include "common/round_cents.hpp"
+#include "payment/interest.hpp"
+#include "payment/minimum_payment.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -163,22 +166,24 @@ std::vector<std::string> other_rules(const Context& context, std::string_view ex
     std::vector<std::string> fits;
     const auto total = context.order_total;
     if (context.kind == PieceKind::schedule_line && context.index == 0 && total &&
-        got == std::llround(static_cast<double>(*total) * 0.015)) {
+        got == interest_due(static_cast<std::int32_t>(*total))) {
         fits.push_back("the interest on the order total ($" + dollars(*total) +
                        ") where the shop charges it on the balance still owed");
     }
     if (context.kind == PieceKind::minimum && total) {
-        const std::int64_t two_percent = std::llround(static_cast<double>(*total) * 0.02);
-        if (got == 300) {
-            fits.emplace_back("the floor of $3.00, where the shop's minimum is another branch");
+        const std::int64_t two_percent =
+            round_cents(static_cast<double>(*total) * minimum_payment_percent / 100.0);
+        if (got == minimum_payment_floor_cents) {
+            fits.push_back("the floor of " + minimum_floor_text() +
+                           ", where the shop's minimum is another branch");
         } else if (got == two_percent) {
-            fits.emplace_back(
-                "2% of the order total, where the shop's minimum is another branch "
-                "(never below $3.00, never above the total)");
+            fits.push_back(minimum_rate_text() +
+                           " of the order total, where the shop's minimum is another branch "
+                           "(never below " +
+                           minimum_floor_text() + ", never above the total)");
         } else if (got == *total) {
-            fits.emplace_back(
-                "the order total itself, which the minimum is only for a total of "
-                "$3.00 or less");
+            fits.push_back("the order total itself, which the minimum is only for a total of " +
+                           minimum_floor_text() + " or less");
         }
     }
     if (context.kind == PieceKind::payments && std::llabs(got - want) == 1) {
@@ -199,10 +204,10 @@ std::vector<std::string> rounded_ways(const Context& context, std::string_view e
     std::optional<double> exact;
     if (context.kind == PieceKind::schedule_line && context.index == 0) {
         if (const auto balance = balance_before(expected, context.line_start)) {
-            exact = static_cast<double>(*balance) * 0.015;
+            exact = static_cast<double>(*balance) * monthly_interest_percent / 100.0;
         }
     } else if (context.kind == PieceKind::minimum && context.order_total) {
-        exact = static_cast<double>(*context.order_total) * 0.02;
+        exact = static_cast<double>(*context.order_total) * minimum_payment_percent / 100.0;
     }
     if (!exact) {
         return {};

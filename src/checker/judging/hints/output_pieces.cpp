@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "app/visit_texts.hpp"
 #include "checker/judging/hints/hint_text.hpp"
+#include "ordering/order_texts.hpp"
+#include "payment/payment_texts.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -15,39 +18,44 @@ struct KnownText {
     std::string_view name;
 };
 
+// A fixed text of the shop's as one piece of its output: without the empty lines before it, and
+// with no more than its own line end after it.
+constexpr std::string_view as_piece(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of('\n'), text.size()));
+    while (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The shop's own texts, from its own code: a text it changes is changed here too.
 constexpr std::array<KnownText, 18> known_texts{{
-    {"Enter A to add to order, D to delete, C to go to checkout, or Q to quit: ",
-     PieceKind::command_prompt, true, "the command prompt"},
-    {"Enter product code: F)ood, L)itter, T)oy and amount to order: ", PieceKind::add_prompt, true,
-     "the product prompt of an add"},
-    {"Enter product code: F)ood, L)itter, T)oy and amount to delete: ", PieceKind::delete_prompt,
-     true, "the product prompt of a delete"},
-    {"How much do you want to pay each month? ", PieceKind::payment_prompt, true,
-     "the payment prompt"},
-    {"Enter new value for monthly payment: ", PieceKind::new_payment_prompt, true,
+    {as_piece(order_texts::command_prompt), PieceKind::command_prompt, true, "the command prompt"},
+    {order_texts::add_prompt, PieceKind::add_prompt, true, "the product prompt of an add"},
+    {order_texts::delete_prompt, PieceKind::delete_prompt, true, "the product prompt of a delete"},
+    {payment_texts::first_prompt, PieceKind::payment_prompt, true, "the payment prompt"},
+    {payment_texts::new_value_prompt, PieceKind::new_payment_prompt, true,
      "the prompt for a new payment"},
-    {"This version of the sample program prints payment details.\n", PieceKind::notice, false,
-     "the opening notice"},
-    {"Your program does not need to do this.\n", PieceKind::notice, false, "the opening notice"},
-    {"Welcome to Purrvale Online.\n", PieceKind::greeting, false, "the greeting"},
-    {"Unknown command.  Please try again.\n", PieceKind::unknown_command, false,
+    {visit_texts::notice_first, PieceKind::notice, false, "the opening notice"},
+    {as_piece(visit_texts::notice_second), PieceKind::notice, false, "the opening notice"},
+    {order_texts::greeting, PieceKind::greeting, false, "the greeting"},
+    {order_texts::unknown_command, PieceKind::unknown_command, false,
      "the refusal of an unknown command"},
-    {"Unknown item, please try again.\n", PieceKind::unknown_item, false,
+    {order_texts::unknown_item, PieceKind::unknown_item, false,
      "the refusal of an unknown product code"},
-    {"Please correct your order - one or more item quantities is negative.\n",
-     PieceKind::negative_quantity, false, "the refusal of a checkout with a negative quantity"},
-    {"Order cancelled.  Please visit Purrvale again.\n", PieceKind::cancelled, false,
-     "the cancel message"},
-    {"Your shopping basket contains:\n", PieceKind::statement, false, "the basket statement"},
-    {"I'm sorry, the monthly payment must be at least $", PieceKind::payment_refused, false,
+    {as_piece(order_texts::negative_quantity), PieceKind::negative_quantity, false,
+     "the refusal of a checkout with a negative quantity"},
+    {as_piece(order_texts::cancelled), PieceKind::cancelled, false, "the cancel message"},
+    {order_texts::statement_heading, PieceKind::statement, false, "the basket statement"},
+    {payment_texts::refused_start, PieceKind::payment_refused, false,
      "the refusal of a payment below the minimum"},
-    {"Minimum monthly payment is $", PieceKind::minimum, false, "the minimum payment"},
-    {"Total amount owed, including interest, is $", PieceKind::total_owed, false, "the total owed"},
-    {"You will have to make ", PieceKind::payments, false, "the number of payments"},
-    {"Press Enter to end.\n", PieceKind::closing_text, false, "the closing text"},
+    {payment_texts::minimum_start, PieceKind::minimum, false, "the minimum payment"},
+    {as_piece(payment_texts::total_owed_start), PieceKind::total_owed, false, "the total owed"},
+    {payment_texts::payments_start, PieceKind::payments, false, "the number of payments"},
+    {as_piece(visit_texts::closing_text), PieceKind::closing_text, false, "the closing text"},
 }};
 
-constexpr std::string_view schedule_start = "interest = ";
+constexpr std::string_view schedule_start = payment_texts::schedule_start;
 
 std::size_t line_length(std::string_view text, std::size_t at) {
     const std::size_t end = text.find('\n', at);
@@ -56,7 +64,7 @@ std::size_t line_length(std::string_view text, std::size_t at) {
 
 // Loosely, so that a statement with a line of another form is still one statement.
 bool is_statement_line(std::string_view line) {
-    return starts_with(line, "Order total is $") || contains(line, " cat food") ||
+    return starts_with(line, order_texts::total_start) || contains(line, " cat food") ||
            contains(line, " cat litter") || contains(line, " cat toys");
 }
 
@@ -123,7 +131,7 @@ std::string described(const Piece& piece) {
         return quoted(piece.text);
     }
     if (piece.kind == PieceKind::statement) {
-        const std::size_t total = piece.text.find("Order total is $");
+        const std::size_t total = piece.text.find(order_texts::total_start);
         if (total != std::string_view::npos) {
             const std::vector<std::int64_t> amounts = money_in(piece.text.substr(total));
             if (!amounts.empty()) {
