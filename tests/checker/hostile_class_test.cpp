@@ -244,9 +244,9 @@ std::string build_error_of(const fs::path& work) {
     return error.is_null() ? std::string() : error.get<std::string>();
 }
 
-// A build costs no more than its limits, asleep or at work: it is stopped on the clock at three
-// times its processor time, and once its folder holds 256 MiB; a datagram it sends to a socket
-// of the teacher's reaches nothing.
+// A build costs no more than its limits, asleep or at work: it is stopped once it has used its
+// processor time, or been seen idle for three times that, and once its folder holds 256 MiB; a
+// datagram it sends to a socket of the teacher's reaches nothing.
 TEST_P(HostileClass, BuildsAreBoundedLikeRuns) {
     const int listener = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -262,20 +262,24 @@ TEST_P(HostileClass, BuildsAreBoundedLikeRuns) {
     open_to_all(one);
     const struct Bound {
         std::string build;
+        std::string limit;  // processor seconds
         std::string error;
     } bounds[] = {
-        {"sleep 100", "its build took longer on the clock than 3 s"},
+        {"sleep 100", "1", "its build was idle for 3 s"},
+        {"sh -c 'while :; do :; done'", "1", "its build used more than 1 s of processor time"},
+        // Writing takes processor time, which a busy machine stretches: the folder's bound, not
+        // the processor's, is what stops it.
         {"sh -c 'for i in 1 2 3 4 5 6; do head -c 60000000 /dev/zero >{build}/f$i; done; sleep 60'",
-         "its build folder grew past 256 MiB"},
+         "30", "its build folder grew past 256 MiB"},
         {"python3 -c 'import socket\na, b = socket.socketpair(socket.AF_UNIX, "
          "socket.SOCK_DGRAM)\na.sendto(b\"x\", \"" +
              socket_path + "\")'",
-         ""},
+         "30", ""},
     };
     for (const Bound& bound : bounds) {
-        const CheckerEnd end =
-            grade_one(one, {"--build", bound.build, "--run", "{build}/shop", "--build-limit", "1"},
-                      GetParam());
+        const CheckerEnd end = grade_one(
+            one, {"--build", bound.build, "--run", "{build}/shop", "--build-limit", bound.limit},
+            GetParam());
         EXPECT_EQ(end.exit_status, 1) << read_file(one / "terminal.txt");
         const std::string error = build_error_of(one);
         EXPECT_TRUE(contains(error, bound.error)) << bound.build << ": " << error;

@@ -1,10 +1,14 @@
-// Programs that misbehave in every way a run can: each is reported for what it did, within its
-// timeout and a second, and leaves nothing behind.
+// Programs that misbehave in every way a run can: each is stopped, reported for what it did, and
+// leaves nothing behind. Whether it was stopped is read from what the run saw (a flag set only
+// when the checker stopped it), never from how long the test took: a busy machine stretches that.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -22,32 +26,17 @@ using std::chrono::milliseconds;
 constexpr milliseconds timeout{1000};
 const std::string typical = "a\nf 2\na t 1\nc\n5\n\n";
 
-struct Timed {
-    RunReport run;
-    milliseconds took{};
-};
-
 // Far above the timeout, as in use, but short enough for a test.
-constexpr milliseconds wall{4000};
+constexpr milliseconds idle_limit{4000};
 
-Timed run_shell(const std::string& script, const std::string& input = typical) {
+RunReport run_shell(const std::string& script, const std::string& input = typical) {
     Leftovers leftovers;
     const auto host = make_plain_host(leftovers);
     RunLimits limits;
     limits.timeout = timeout;
-    limits.least_idle = wall;
+    limits.least_idle = idle_limit;
     limits.expected_size = 2;  // as if the shop wrote "x\n"
-    const auto start = Clock::now();
-    Timed timed;
-    timed.run = run_with_input({"/bin/sh", "-c", script}, input, limits, *host);
-    timed.took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-    return timed;
-}
-
-// Stopped, not left to hang: a bound far above what the limits take, since a busy machine
-// stretches the processor time a looping program needs.
-void expect_prompt(const Timed& timed) {
-    EXPECT_LT(timed.took, 3 * wall) << timed.took.count() << " ms";
+    return run_with_input({"/bin/sh", "-c", script}, input, limits, *host);
 }
 
 // A hang is told by what the program does once it has read its input: it uses the processor,
@@ -64,14 +53,13 @@ class Hangs : public testing::TestWithParam<Hang> {};
 
 TEST_P(Hangs, AreStoppedAndToldApart) {
     const Hang& hang = GetParam();
-    const Timed timed = run_shell(hang.script);
-    expect_prompt(timed);
-    EXPECT_TRUE(timed.run.timed_out);
+    const RunReport run = run_shell(hang.script);
+    EXPECT_TRUE(run.timed_out);
 #if defined(__linux__)
-    EXPECT_EQ(timed.run.hang, hang.kind);
+    EXPECT_EQ(run.hang, hang.kind);
     RunLimits limits = with_timeout(timeout);
-    limits.least_idle = wall;
-    const Judgement judgement = judge(typical, timed.run, DetailsMode::detect, limits);
+    limits.least_idle = idle_limit;
+    const Judgement judgement = judge(typical, run, DetailsMode::detect, limits);
     EXPECT_FALSE(judgement.agrees);
     ASSERT_FALSE(judgement.problems.empty());
     EXPECT_NE(judgement.problems.front().find(hang.words), std::string::npos)
@@ -96,56 +84,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Hang>& hang) { return std::string(hang.param.name); });
 
 TEST(Limits, AProgramThatNeverReadsALongInputIsStopped) {
-    const Timed timed = run_shell("sleep 30", std::string(std::size_t{1} << 20, '\n'));
-    expect_prompt(timed);
-    EXPECT_TRUE(timed.run.stopped_reading);
-    EXPECT_LT(timed.run.input_taken, timed.run.input_size);
+    const RunReport run = run_shell("sleep 30", std::string(std::size_t{1} << 20, '\n'));
+    EXPECT_TRUE(run.stopped_reading);
+    EXPECT_LT(run.input_taken, run.input_size);
 }
 
 TEST(Limits, AProgramThatFloodsIsStoppedAtTheCap) {
-    const Timed timed = run_shell("yes");
-    expect_prompt(timed);
-    EXPECT_TRUE(timed.run.output_capped);
-    EXPECT_GT(timed.run.out.size(), std::size_t{1} << 20);
-    EXPECT_LT(timed.run.out.size(), std::size_t{3} << 20);
+    const RunReport run = run_shell("yes");
+    EXPECT_TRUE(run.output_capped);
+    EXPECT_GT(run.out.size(), std::size_t{1} << 20);
+    EXPECT_LT(run.out.size(), std::size_t{3} << 20);
 }
 
 // The checker holds a reading end of the input pipe of its own: a program that closes its input
 // does not end the checker with SIGPIPE, and is told from one that ends before reading it all.
 TEST(Limits, AProgramThatClosesItsInputIsStoppedAsOneThatStoppedReading) {
-    const Timed closing = run_shell("exec 0<&-; sleep 30", std::string(std::size_t{1} << 20, 'x'));
-    expect_prompt(closing);
-    EXPECT_TRUE(closing.run.stopped_reading);
-    EXPECT_FALSE(closing.run.input_refused);
+    const RunReport closing =
+        run_shell("exec 0<&-; sleep 30", std::string(std::size_t{1} << 20, 'x'));
+    EXPECT_TRUE(closing.stopped_reading);
+    EXPECT_FALSE(closing.input_refused);
 
-    const Timed ending = run_shell("head -c 10 >/dev/null", std::string(std::size_t{1} << 20, 'x'));
-    expect_prompt(ending);
-    EXPECT_FALSE(ending.run.stopped_reading);
-    EXPECT_TRUE(ending.run.input_refused);
-    EXPECT_LT(ending.run.input_taken, ending.run.input_size);
+    const RunReport ending =
+        run_shell("head -c 10 >/dev/null", std::string(std::size_t{1} << 20, 'x'));
+    EXPECT_FALSE(ending.stopped_reading);
+    EXPECT_TRUE(ending.input_refused);
+    EXPECT_LT(ending.input_taken, ending.input_size);
 }
 
 TEST(Limits, CrashesExitStatusesAndStandardErrorAreReported) {
-    const Timed crash = run_shell("kill -SEGV $$");
-    ASSERT_TRUE(crash.run.end.signal);
-    EXPECT_EQ(*crash.run.end.signal, SIGSEGV);
-    const Judgement crashed = judge(typical, crash.run, DetailsMode::detect, timeout);
+    const RunReport crash = run_shell("kill -SEGV $$");
+    ASSERT_TRUE(crash.end.signal);
+    EXPECT_EQ(*crash.end.signal, SIGSEGV);
+    const Judgement crashed = judge(typical, crash, DetailsMode::detect, timeout);
     EXPECT_NE(crashed.problems.front().find("signal 11"), std::string::npos);
 
-    const Timed failing = run_shell("cat >/dev/null; exit 3");
-    EXPECT_EQ(failing.run.end.exit_status, 3);
+    const RunReport failing = run_shell("cat >/dev/null; exit 3");
+    EXPECT_EQ(failing.end.exit_status, 3);
 
-    const Timed noisy = run_shell("cat >/dev/null; echo oops >&2");
-    EXPECT_EQ(noisy.run.err, "oops\n");
-    EXPECT_EQ(noisy.run.end.exit_status, 0);
-    const Judgement judged = judge(typical, noisy.run, DetailsMode::detect, timeout);
+    const RunReport noisy = run_shell("cat >/dev/null; echo oops >&2");
+    EXPECT_EQ(noisy.err, "oops\n");
+    EXPECT_EQ(noisy.end.exit_status, 0);
+    const Judgement judged = judge(typical, noisy, DetailsMode::detect, timeout);
     EXPECT_NE(judged.problems.front().find("standard error, ending \"oops\""), std::string::npos);
 
     // A traceback's last lines tell what went wrong, not its first.
-    const Timed traceback = run_shell(
+    const RunReport traceback = run_shell(
         "cat >/dev/null; printf 'Traceback (most recent call last):\\n  File \"shop.py\", line "
         "9\\nValueError: bad amount\\n' >&2; exit 1");
-    const Judgement raised = judge(typical, traceback.run, DetailsMode::detect, timeout);
+    const Judgement raised = judge(typical, traceback, DetailsMode::detect, timeout);
     const bool shown =
         std::any_of(raised.problems.begin(), raised.problems.end(), [](const std::string& problem) {
             return problem.find("ValueError: bad amount") != std::string::npos;
@@ -158,21 +144,28 @@ TEST(Limits, CrashesExitStatusesAndStandardErrorAreReported) {
 }
 
 TEST(Limits, BinaryOutputIsShownVisibly) {
-    const Timed timed = run_shell("cat >/dev/null; printf '\\001\\377\\033[0m'");
-    EXPECT_EQ(timed.run.out, "\x01\xff\x1b[0m");
-    const Judgement judgement = judge(typical, timed.run, DetailsMode::detect, timeout);
+    const RunReport run = run_shell("cat >/dev/null; printf '\\001\\377\\033[0m'");
+    EXPECT_EQ(run.out, "\x01\xff\x1b[0m");
+    const Judgement judgement = judge(typical, run, DetailsMode::detect, timeout);
     ASSERT_TRUE(judgement.difference);
     EXPECT_EQ(visible(judgement.difference->actual_line), "\"\\x01\\xff\\x1b[0m\"");
 }
 
 #if defined(__linux__)
-bool process_alive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string fields;
-    std::getline(stat, fields);
-    const std::size_t state = fields.rfind(')');
-    return stat && state != std::string::npos && fields.size() > state + 2 &&
-           fields[state + 2] != 'Z';
+// Whether the process ends, waited for on its own handle: it sleeps far longer than the test
+// may take, so it ends only if it was stopped, and a process left running shows as this test
+// running into its timeout.
+bool ends(pid_t pid) {
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0) {
+        return errno == ESRCH;  // already gone
+    }
+    pollfd ended{handle, POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&ended, 1, -1)) < 0 && errno == EINTR) {
+    }
+    close(handle);
+    return ready == 1;
 }
 
 TEST(Limits, ChildrenThatLingerAreStopped) {
@@ -180,18 +173,15 @@ TEST(Limits, ChildrenThatLingerAreStopped) {
     const int file = mkstemp(pid_file);
     ASSERT_GE(file, 0);
     close(file);
-    const Timed timed = run_shell(std::string("cat >/dev/null; sleep 30 & echo $! >") + pid_file);
-    expect_prompt(timed);
-    EXPECT_TRUE(timed.run.left_processes);
-    EXPECT_EQ(timed.run.end.exit_status, 0);
+    const RunReport run =
+        run_shell(std::string("cat >/dev/null; sleep 100000 & echo $! >") + pid_file);
+    EXPECT_TRUE(run.left_processes);
+    EXPECT_EQ(run.end.exit_status, 0);
     std::ifstream saved(pid_file);
     pid_t child = 0;
     saved >> child;
     ASSERT_GT(child, 0);
-    for (int wait = 0; wait < 100 && process_alive(child); ++wait) {
-        usleep(10000);
-    }
-    EXPECT_FALSE(process_alive(child));
+    EXPECT_TRUE(ends(child));
     std::remove(pid_file);
 }
 #endif

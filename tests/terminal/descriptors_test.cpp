@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -18,8 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int not_ended = -1;
 
 std::string read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -93,18 +92,11 @@ pid_t start_program(int input, int output, int errors) {
     return pid;
 }
 
-// The exit status, 128 + the signal for a program that a signal ended, or not_ended when the
-// program is still running after `patience` (it is then stopped).
-int wait_for_end(pid_t pid, std::chrono::milliseconds patience = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+// The exit status, 128 + the signal for a program that a signal ended. A program that never
+// ends runs the test into its timeout: the wait is on its state, never on the clock.
+int wait_for_end(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return not_ended;
-        }
-        std::this_thread::sleep_for(5ms);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -139,7 +131,7 @@ void write_all(int descriptor, const std::string& text) {
 }
 
 struct RunResult {
-    int exit_status = not_ended;
+    int exit_status = -1;
     std::string out;
     std::string err;
 };
@@ -190,7 +182,9 @@ TEST_F(Descriptors, NonBlockingInputAnsweredLateStillGivesTheWholeVisit) {
     output.close_write();
     errors.close_write();
 
-    std::this_thread::sleep_for(300ms);  // the program finds no input, and must wait for it
+    // The program finds no input, and must wait for it: a pause that makes the case likely and
+    // changes no verdict.
+    std::this_thread::sleep_for(300ms);
     for (const char* line : {"a\n", "f 2\n", "a t 1\n", "c\n"}) {
         write_all(input.write_end, line);
         std::this_thread::sleep_for(50ms);
@@ -218,7 +212,8 @@ TEST_F(Descriptors, NonBlockingOutputReadLateReceivesEveryByte) {
     output.close_write();
     errors.close_write();
 
-    std::this_thread::sleep_for(300ms);  // the pipe fills, and the program must wait for room
+    // The pipe fills, and the program must wait for room: as above, a pause, not a verdict.
+    std::this_thread::sleep_for(300ms);
     const std::string out = read_all(output.read_end);
     EXPECT_EQ(out.size(), on_files.out.size());
     EXPECT_TRUE(out == on_files.out);

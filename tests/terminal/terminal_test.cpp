@@ -16,17 +16,22 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "input_wait.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto patience = 20s;  // generous: sanitizer builds on a busy machine are slow
+// Only where the system does not show what the program waits for: there, how long a wait for
+// its output lasts. Generous, since sanitizer builds on a busy machine are slow.
+constexpr auto patience = 20s;
 constexpr std::string_view command_prompt =
     "Enter A to add to order, D to delete, C to go to checkout, or Q to quit: ";
 constexpr std::string_view add_prompt =
@@ -115,21 +120,44 @@ public:
     bool started() const { return pid_ > 0; }
 
     void type(std::string_view keys) {
+        // Counted before the keys go, so that a wait seen later is one after the program took
+        // them: a program asleep in a read when they are typed is woken, and waits anew.
+        const auto wait = purrvale::testing::input_wait(pid_);
+        waits_when_typed_ = wait ? wait->waits : 0;
         ASSERT_EQ(write(to_program_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
-    // Reads the program's output until `text` appears after what earlier waits have seen.
+    // Reads the program's output until `text` appears after what earlier waits have seen; false
+    // once the program has ended, or waits for input, without writing it. Where the system does
+    // not show what the program waits for, false after `patience`.
     bool wait_for(std::string_view text) {
         const auto deadline = Clock::now() + patience;
         for (;;) {
-            const std::size_t at = screen_.find(text, seen_);
-            if (at != std::string::npos) {
-                seen_ = at + text.size();
+            if (found(text)) {
                 return true;
             }
-            if (!read_more(deadline)) {
+            if (stopped_writing(deadline)) {
+                read_what_is_there();  // all it wrote before it began to wait
+                return found(text);
+            }
+            read_more(Clock::now() + 20ms);  // a poll interval, which changes no verdict
+        }
+    }
+
+    // Whether the program, its output read meanwhile, waits for input rather than ending.
+    bool waits_for_input() {
+        for (;;) {
+            if (exited()) {
                 return false;
             }
+            const std::optional<bool> waits = waits_since_typed();
+            if (!waits) {
+                return still_running_after(300ms);
+            }
+            if (*waits) {
+                return true;
+            }
+            read_more(Clock::now() + 5ms);  // a poll interval, which changes no verdict
         }
     }
 
@@ -145,15 +173,16 @@ public:
         return !exited();
     }
 
-    // The exit status once the program has ended by itself, or -1 if it does not end in time.
+    // The exit status once the program has ended by itself, or -1 if it waits for input instead.
     int exit_status() {
         const auto deadline = Clock::now() + patience;
-        while (!exited() && Clock::now() < deadline) {
-            read_more(std::min(deadline, Clock::now() + 20ms));
+        while (!exited()) {
+            if (stopped_writing(deadline)) {
+                return -1;
+            }
+            read_more(Clock::now() + 20ms);  // a poll interval, which changes no verdict
         }
-        if (!exit_status_) {
-            return -1;
-        }
+        read_what_is_there();
         return WIFEXITED(*exit_status_) ? WEXITSTATUS(*exit_status_)
                                         : 128 + WTERMSIG(*exit_status_);
     }
@@ -171,6 +200,47 @@ public:
 
 private:
     Session() = default;
+
+    bool found(std::string_view text) {
+        const std::size_t at = screen_.find(text, seen_);
+        if (at == std::string::npos) {
+            return false;
+        }
+        seen_ = at + text.size();
+        return true;
+    }
+
+    // The program will write nothing more by itself: it has ended, or waits for input; or,
+    // where the system does not show that, `deadline` has passed.
+    bool stopped_writing(Clock::time_point deadline) {
+        if (exited()) {
+            return true;
+        }
+        return waits_since_typed().value_or(Clock::now() >= deadline);
+    }
+
+    // Whether the program waits for input, having taken all that was typed; none where the
+    // system does not show it.
+    std::optional<bool> waits_since_typed() const {
+        const auto wait = purrvale::testing::input_wait(pid_);
+        if (!wait) {
+            return std::nullopt;
+        }
+        return wait->reading_input && wait->waits > waits_when_typed_;
+    }
+
+    // What the program has written and this side has not read yet, without waiting for more.
+    void read_what_is_there() {
+        char buffer[4096];
+        pollfd ready{from_program_, POLLIN, 0};
+        while (from_program_ >= 0 && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+            const ssize_t count = read(from_program_, buffer, sizeof buffer);
+            if (count <= 0) {
+                break;
+            }
+            screen_.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
 
     bool exited() {
         if (pid_ <= 0) {
@@ -216,6 +286,7 @@ private:
     std::string screen_;
     std::size_t seen_ = 0;
     std::optional<int> exit_status_;
+    std::uint64_t waits_when_typed_ = 0;
 };
 
 class Typing : public ::testing::Test {
@@ -243,7 +314,7 @@ void type_typical_visit(Session& program) {
     program.type("5\n");
     ASSERT_TRUE(program.wait_for("You will have to make 3 payment(s)."));
     ASSERT_TRUE(program.wait_for(closing));
-    ASSERT_TRUE(program.still_running_after(200ms));
+    ASSERT_TRUE(program.waits_for_input());
     program.type("\n");
     EXPECT_EQ(program.exit_status(), 0);
 }
@@ -280,7 +351,7 @@ TEST_F(Typing, TheClosingPauseWaitsForEnterAfterQuit) {
     ASSERT_TRUE(program.wait_for(command_prompt));
     program.type("q\n");
     ASSERT_TRUE(program.wait_for(closing));
-    EXPECT_TRUE(program.still_running_after(300ms));
+    EXPECT_TRUE(program.waits_for_input());
     program.type("\n");
     EXPECT_EQ(program.exit_status(), 0);
 }

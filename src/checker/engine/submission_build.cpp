@@ -20,6 +20,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Why a build that did not end by itself was stopped, from what its processes were seen doing.
+std::string build_hang(WaitEnd hang, const RunLimits& limits) {
+    switch (hang) {
+        case WaitEnd::loops:
+        case WaitEnd::slow_start:
+            return "its build used more than " + seconds_text(limits.timeout) +
+                   " of processor time";
+        case WaitEnd::asleep:
+            return "its build fell asleep with nothing left to wake it";
+        case WaitEnd::sleeps:
+        case WaitEnd::idle:
+        case WaitEnd::far:
+        case WaitEnd::unseen:
+        case WaitEnd::done:
+        case WaitEnd::waits_for_input:
+        case WaitEnd::over_limit:
+            break;
+    }
+    return "its build was idle for " + seconds_text(limits.idle()) +
+           ", none of its processes at work";
+}
+
 // The user that programs run as in the sandbox when the checker runs as root.
 constexpr uid_t sandbox_nobody = 65534;
 
@@ -131,10 +153,11 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
         sandbox.memory_mib = std::max<std::size_t>(sandbox.memory_mib, 2048);
         sandbox.processes = std::max(sandbox.processes, 256U);
         RunLimits limits;
+        // Its processor time, and as much again and twice over seen idle: a build asleep costs
+        // the teacher as much time as one at work, and a busy machine, which only makes it
+        // wait for the processor, costs it nothing.
         limits.timeout = settings.time_limit;
-        // A build asleep costs the teacher as much time as one at work.
-        limits.clock_limit = settings.time_limit * 3;
-        limits.least_idle = settings.time_limit;
+        limits.least_idle = settings.time_limit * 3;
         limits.over_limit = [&build_folder] {
             return holds_more_than(build_folder, largest_build);
         };
@@ -156,9 +179,7 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
             built.build_error =
                 report.over_limit
                     ? "its build folder grew past " + std::to_string(largest_build >> 20U) + " MiB"
-                : report.timed_out && report.hang == WaitEnd::clock_limit
-                    ? "its build took longer on the clock than " + seconds_text(*limits.clock_limit)
-                : report.timed_out ? "its build took longer than the limit"
+                : report.timed_out ? build_hang(report.hang, limits)
                 : messages.empty() ? "its build ended with exit status " +
                                          std::to_string(report.end.exit_status.value_or(-1))
                                    : shown_lines(first_errors(messages));

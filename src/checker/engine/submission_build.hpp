@@ -36,8 +36,8 @@ struct BuiltSubmission {
 // Builds every submission from its sources in a sandbox of its own, `jobs` at a time. With the
 // sandbox on, each has a room: a copy of its files at /submission, read-only, and its build
 // folder at /build, the only folder it may write in, and nothing else of the teacher's or a
-// classmate's. A build is bounded in processor time, in time on the clock (three times that),
-// and in what its folder may hold. A submission with a command is taken as it is. Throws
+// classmate's. A build is bounded in processor time, in time seen idle (three times that), and
+// in what its folder may hold. A submission with a command is taken as it is. Throws
 // SandboxUnavailable.
 std::vector<BuiltSubmission> build_all(const std::vector<Submission>& submissions,
                                        const BuildSettings& settings, unsigned jobs,

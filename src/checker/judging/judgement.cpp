@@ -49,10 +49,6 @@ std::string still_running(const RunReport& run, const RunLimits& limits) {
         case HangKind::far:
             return "It is still running " + seconds_text(limits.idle() * 10) +
                    " after its input ended, the longest any run is waited for";
-        case HangKind::clock_limit:
-            return "It is still running after " +
-                   seconds_text(limits.clock_limit.value_or(limits.idle())) +
-                   " on the clock, the most it may take";
         case HangKind::over_limit:
             return "It went past a limit of its own";
         case HangKind::unseen:

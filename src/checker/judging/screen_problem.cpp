@@ -35,7 +35,6 @@ std::string while_waiting(WaitEnd waited, const WaitRules& rules) {
             return " within " + seconds_text(rules.idle * 10);
         case WaitEnd::unseen:
         case WaitEnd::done:
-        case WaitEnd::clock_limit:
         case WaitEnd::over_limit:
             break;
     }

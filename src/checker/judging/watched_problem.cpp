@@ -23,7 +23,6 @@ std::string still_there(WaitEnd waited, const WaitRules& rules) {
             return "It is still there " + seconds_text(rules.idle * 10) + " later";
         case WaitEnd::unseen:
         case WaitEnd::done:
-        case WaitEnd::clock_limit:
         case WaitEnd::over_limit:
             break;
     }

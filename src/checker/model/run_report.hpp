@@ -44,7 +44,6 @@ enum class WaitEnd {
     slow_start,       // it used the processor time allowed for starting, and took no input
     idle,             // it was seen idle (sleeping on a clock, say) for as long as the idle bound
     far,              // the far bound passed, whatever it did
-    clock_limit,      // it took longer on the clock than the run may: a build, that sleeps
     over_limit,       // it went past a limit of its own (a build's folder, too large)
     unseen,           // its processes cannot be seen, and the time allowed passed
 };
@@ -109,10 +108,8 @@ struct RunLimits {
     HangWatch* hangs = nullptr;  // shared by the runs of one check, where there is one
     std::size_t slot = std::numeric_limits<std::size_t>::max();  // the run's place in the plan
     std::chrono::milliseconds least_idle{30000};
-    // For a build: the most it may take on the clock, and a limit of its own.
-    std::optional<std::chrono::milliseconds> clock_limit;
+    // For a build: a limit of its own.
     std::function<bool()> over_limit;
-    std::optional<Clock::time_point> deadline;  // from `clock_limit`, once the run has started
 
     // How long a run may be seen idle before it reads its input (asleep on a clock): far above
     // what a right program needs, so that only a hang meets it.

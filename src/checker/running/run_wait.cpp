@@ -165,8 +165,7 @@ private:
 WaitOutcome wait_for_run(ChildProcess& child, const WaitRules& rules,
                          const std::function<bool()>& done) {
     Watch watch(rules);
-    const Clock::time_point far_end = Clock::now() + rules.idle * far_multiple;
-    const Clock::time_point end = rules.deadline ? std::min(far_end, *rules.deadline) : far_end;
+    const Clock::time_point end = Clock::now() + rules.idle * far_multiple;
     milliseconds between = first_look;
     Clock::time_point next_limit_look = Clock::now();
     for (;;) {
@@ -175,7 +174,7 @@ WaitOutcome wait_for_run(ChildProcess& child, const WaitRules& rules,
         }
         const Clock::time_point now = Clock::now();
         if (now >= end) {
-            return WaitOutcome{end == far_end ? WaitEnd::far : WaitEnd::clock_limit};
+            return WaitOutcome{WaitEnd::far};
         }
         // A poll interval: how far past its limit it may go before it is stopped.
         constexpr milliseconds limit_look{100};

@@ -34,9 +34,7 @@ struct WaitRules {
     // is stopped after `quick` where it would be after the whole limit.
     std::function<bool(WaitEnd)> hung_before;
     milliseconds quick{300};
-    // For a build, which may cost the teacher no more time asleep than at work: the most it may
-    // take on the clock; and a limit of its own, looked at now and then.
-    std::optional<Clock::time_point> deadline;
+    // For a build: a limit of its own, looked at now and then.
     std::function<bool()> over_limit;
 };
 

@@ -26,7 +26,6 @@ WaitRules timeout_rules(const RunLimits& limits) {
     rules.unseen = limits.timeout;
     rules.quick = HangWatch::silence;
     rules.over_limit = limits.over_limit;
-    rules.deadline = limits.deadline;
     return rules;
 }
 
@@ -127,10 +126,7 @@ RunReport run_with_input(const std::vector<std::string>& argv, std::string_view 
                          const RunLimits& run_limits, ProgramHost& host) {
     RunReport report;
     report.input_size = input.size();
-    RunLimits limits = run_limits;
-    if (run_limits.clock_limit) {
-        limits.deadline = Clock::now() + *run_limits.clock_limit;
-    }
+    const RunLimits& limits = run_limits;
     ChildProcess child(argv, host, limits.output_cap, Streams::pipes, limits.keep);
     child.type(input);
     child.end_input();
