@@ -13,8 +13,8 @@
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
 #include "checker/outputs/html_text.hpp"
-#include "checker/util/shown_name.hpp"
 #include "checker/outputs/side_by_side.hpp"
+#include "checker/util/shown_name.hpp"
 
 namespace {
 

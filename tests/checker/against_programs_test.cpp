@@ -7,8 +7,8 @@
 #include <string>
 
 #include "checker/engine/check_suite.hpp"
-#include "checker/running/program_locale.hpp"
 #include "checker/plan/session_rules.hpp"
+#include "checker/running/program_locale.hpp"
 
 namespace purrvale::check {
 namespace {

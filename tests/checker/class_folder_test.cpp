@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "checker/engine/submission_build.hpp"
-#include "checker/engine/submission_language.hpp"
 #include "checker/engine/class_roster.hpp"
 #include "checker/engine/points.hpp"
+#include "checker/engine/submission_build.hpp"
+#include "checker/engine/submission_language.hpp"
 #include "checker_command.hpp"
 
 namespace purrvale::check {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "checker/running/session_run.hpp"
+#include "checker/modes/output_files.hpp"
 #include "checker/plan/named_checks.hpp"
+#include "checker/running/session_run.hpp"
 #include "checker_command.hpp"
 
 namespace purrvale::check {
@@ -340,7 +341,6 @@ TEST(CommandLine, AnOptionThatWouldDoNothingIsRefused) {
         const char* says;
     };
     for (const Refused& refused : std::vector<Refused>{
-             {{"--csv", "class.csv", "--", PURRVALE_DETAILS_ON}, "needs --each or --each-from"},
              {{"--each", "--keep", "kept", "--", PURRVALE_DETAILS_ON}, "--keep is for one program"},
              {{"--each", "--save-inputs", "inputs", "--", PURRVALE_DETAILS_ON},
               "--save-inputs is for one program"},
@@ -350,6 +350,25 @@ TEST(CommandLine, AnOptionThatWouldDoNothingIsRefused) {
         EXPECT_EQ(run.end.exit_status, 2) << refused.says;
         EXPECT_TRUE(contains(run.err, refused.says)) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    // Each file that one program or a class would not have.
+    const fs::path file = scratch_directory("refused-file");
+    for (const OutputFile& output : output_files()) {
+        for (const bool with_a_class : {false, true}) {
+            const char* refusal = with_a_class ? output.with_a_class : output.without_a_class;
+            if (refusal == nullptr) {
+                continue;
+            }
+            std::vector<std::string> arguments{output.option, file.string()};
+            if (with_a_class) {
+                arguments.emplace_back("--each");
+            }
+            arguments.insert(arguments.end(), {"--", PURRVALE_DETAILS_ON});
+            const RunReport run = run_checker(arguments);
+            EXPECT_EQ(run.end.exit_status, 2) << refusal;
+            EXPECT_EQ(run.err, std::string("purrvale-check: ") + refusal + "\n");
+            EXPECT_FALSE(fs::exists(file));
+        }
     }
     const RunReport version = run_checker({"--version"});
     EXPECT_EQ(version.end.exit_status, 0);
@@ -364,6 +383,23 @@ TEST(CommandLine, HelpNamesEveryOption) {
           "--sandbox", "--memory", "--processes", "--env", "--all-sessions", "--no-terminal",
           "--junit", "--each", "--each-from", "--csv", "--only", "--version"}) {
         EXPECT_TRUE(contains(run.out, option)) << option;
+    }
+    const RunReport merge = run_checker({"merge", "--help"});
+    EXPECT_EQ(merge.end.exit_status, 0);
+    for (const OutputFile& output : output_files()) {
+        EXPECT_TRUE(contains(run.out, std::string(output.option) + " TEXT")) << output.option;
+        EXPECT_EQ(contains(merge.out, output.option), output.merge_help != nullptr)
+            << output.option;
+    }
+}
+
+// Each file is written for one program, for a class, or refused where it is not.
+TEST(CommandLine, EveryOutputFileIsWrittenOrRefusedInEachMode) {
+    for (const OutputFile& output : output_files()) {
+        EXPECT_NE(output.for_a_program == nullptr, output.without_a_class == nullptr)
+            << output.option;
+        EXPECT_NE(output.for_a_class == nullptr, output.with_a_class == nullptr) << output.option;
+        EXPECT_TRUE(output.merge_help == nullptr || output.for_a_class != nullptr) << output.option;
     }
 }
 

@@ -303,17 +303,22 @@ bool ends_the_suite(const std::exception_ptr& failure) {
     }
 }
 
-// The result of a check in which the checker itself failed: the check did not agree, and the
-// report says that it was the checker.
-CheckResult checker_failed(const Check& check, const std::exception_ptr& failure) {
-    CheckResult result{check.name, check.kind, check.input, {}, {}, {}};
-    std::string what = "an unknown failure";
+// What an exception says of itself.
+std::string failure_text(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        what = error.what();
+        return error.what();
     } catch (...) {
+        return "an unknown failure";
     }
+}
+
+// The result of a check in which the checker itself failed: the check did not agree, and the
+// report says that it was the checker.
+CheckResult checker_failed(const Check& check, const std::exception_ptr& failure) {
+    const std::string what = failure_text(failure);
+    CheckResult result{check.name, check.kind, check.input, {}, {}, {}};
     result.judgement.problems = {"The checker failed in this check, not the program: " + what +
                                  "."};
     result.judgement.hint = "Run the check again; if it fails again, tell the checker's authors.";
@@ -382,19 +387,24 @@ SuiteResult run_suite(const CheckOptions& given, Leftovers& leftovers, const Pro
     std::thread watchers([&] {
         watching_failures = run_each(
             watching.size(), static_cast<unsigned>(watching.size()), host_maker,
-            [&](auto& host, std::size_t item) { run_slot(*host, watching[item]); }, ends_the_suite);
+            [&](const auto& host, std::size_t item) { run_slot(*host, watching[item]); },
+            ends_the_suite);
     });
     const std::vector<std::exception_ptr> other_failures = run_each(
         others.size(), options.jobs, host_maker,
-        [&](auto& host, std::size_t item) { run_slot(*host, others[item]); }, ends_the_suite);
+        [&](const auto& host, std::size_t item) { run_slot(*host, others[item]); }, ends_the_suite);
     watchers.join();
+    // Each pool's failures in the slots of its checks.
     std::vector<std::exception_ptr> failures(plan.size());
-    for (std::size_t item = 0; item < watching.size(); ++item) {
-        failures[watching[item]] = watching_failures[item];
-    }
-    for (std::size_t item = 0; item < others.size(); ++item) {
-        failures[others[item]] = other_failures[item];
-    }
+    const auto place = [&failures](const std::vector<std::size_t>& slots,
+                                   const std::vector<std::exception_ptr>& found) {
+        auto failure = found.begin();
+        for (const std::size_t slot : slots) {
+            failures[slot] = *failure++;
+        }
+    };
+    place(watching, watching_failures);
+    place(others, other_failures);
     for (const std::exception_ptr& failure : failures) {
         if (failure && ends_the_suite(failure)) {
             std::rethrow_exception(failure);

@@ -240,7 +240,7 @@ RoomCopy copy_into_room(const std::string& from, const std::string& to, const Ro
 }
 
 std::string Rooms::make() const {
-    const std::string made = folder_.make_inside("XXXXXX");
+    std::string made = folder_.make_inside("XXXXXX");
     chmod(made.c_str(), 0755);
     return made;
 }

@@ -10,15 +10,15 @@
 #include <stdexcept>
 #include <utility>
 
-#include "checker/engine/submission_build.hpp"
 #include "checker/engine/class_check.hpp"
 #include "checker/engine/class_roster.hpp"
-#include "checker/util/command_words.hpp"
+#include "checker/engine/submission_build.hpp"
 #include "checker/modes/class_outputs.hpp"
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
-#include "checker/util/shown_name.hpp"
 #include "checker/outputs/text_report.hpp"
+#include "checker/util/command_words.hpp"
+#include "checker/util/shown_name.hpp"
 
 namespace purrvale::check {
 namespace {

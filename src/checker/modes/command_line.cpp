@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "checker/modes/exit_status.hpp"
+#include "checker/modes/output_files.hpp"
 #include "checker/util/command_words.hpp"
 #include "checker/util/usable_cores.hpp"
 
@@ -17,19 +18,11 @@ namespace {
 // An option that would do nothing in the mode given is refused, so that no one waits for a file
 // that never comes.
 std::optional<std::string> unused_option(const CommandLine& line) {
-    if (!line.whole_class() && !line.csv_path.empty()) {
-        return "--csv writes the class table, and needs --each or --each-from";
-    }
-    if (!line.whole_class() && !line.grades_path.empty()) {
-        return "--grades writes a class's grade book, and needs --class, --roster, --each or "
-               "--each-from";
-    }
-    if (!line.whole_class() && !line.reports_directory.empty()) {
-        return "--reports writes each student's report, and needs --class, --roster, --each or "
-               "--each-from";
-    }
-    if (line.whole_class() && !line.gradescope_path.empty()) {
-        return "--gradescope is for one submission, as the autograder runs it";
+    for (const OutputFile& output : output_files()) {
+        const char* refusal = line.whole_class() ? output.with_a_class : output.without_a_class;
+        if (refusal != nullptr && !output_path(line.outputs, output.option).empty()) {
+            return refusal;
+        }
     }
     if (line.class_folder.empty() && !line.id_pattern.empty()) {
         return "--id-pattern finds ids in the folders of --class, and needs it";
@@ -53,7 +46,7 @@ std::optional<std::string> unused_option(const CommandLine& line) {
         return "--shard checks a part of a class, and needs --class, --roster, --each or "
                "--each-from";
     }
-    if (line.shard.count > 1 && line.json_path.empty()) {
+    if (line.shard.count > 1 && output_path(line.outputs, "--json").empty()) {
         return "--shard writes its part of the class with --json FILE, for merge to take";
     }
     if (line.whole_class() && !line.inputs_directory.empty()) {
@@ -114,15 +107,11 @@ std::optional<int> read_merge_line(int argc, char** argv, CommandLine& line) {
     app.add_option("files", line.merge_files, "The shards' --json files, one of each shard")
         ->required()
         ->check(CLI::ExistingFile);
-    app.add_option("--json", line.json_path, "Write the whole class as JSON to this file");
-    app.add_option("--junit", line.junit_path, "Write the whole class as JUnit XML to this file");
-    app.add_option("--html", line.html_path, "Write the class page to this file");
-    app.add_option("--csv", line.csv_path, "Write the class table as CSV, numbers as numbers");
-    app.add_option("--grades", line.grades_path,
-                   "Write a grade book as CSV: id, name, points, maximum, feedback");
-    app.add_option("--reports", line.reports_directory,
-                   "Write each student's own report into this folder, ID/report.html, report.txt "
-                   "and results.json");
+    for (const OutputFile& output : output_files()) {
+        if (output.merge_help != nullptr) {
+            app.add_option(output.option, line.outputs[output.option], output.merge_help);
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -169,11 +158,9 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                    "Run only the checks of this name, or whose names match this pattern (* and "
                    "?); 'random sessions' for those; may be given again")
         ->allow_extra_args(false);
-    app.add_option("--json", line.json_path, "Write every check as JSON to this file");
-    app.add_option("--junit", line.junit_path, "Write every check as JUnit XML to this file");
-    app.add_option("--html", line.html_path,
-                   "Write a page to look at in a browser: the checks, and each failure with the "
-                   "expected and actual output side by side");
+    for (const OutputFile& output : output_files()) {
+        app.add_option(output.option, line.outputs[output.option], output.help);
+    }
     app.add_option("--keep", line.keep_directory,
                    "Write each failing session's input, expected and actual output to this folder");
     app.add_option("--save-inputs", line.inputs_directory,
@@ -214,8 +201,6 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
     app.add_option("--each-from", line.each_from,
                    "Check a whole class: the programs' command lines from this file, one a line")
         ->excludes(each_flag);
-    app.add_option("--csv", line.csv_path,
-                   "With a class: write the class table as CSV, numbers as numbers");
     app.add_option("--class", line.class_folder,
                    "Check a whole class from a folder with one folder per student, as course "
                    "platforms download them; each is built from its sources")
@@ -246,14 +231,6 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                    "Points of the checks, a line each: NAME OR PATTERN,POINTS (each named check "
                    "is worth 1 and the random sessions together 10)")
         ->check(CLI::ExistingFile);
-    app.add_option("--grades", line.grades_path,
-                   "With a class: write a grade book as CSV: id, name, points, maximum, feedback");
-    app.add_option(
-        "--reports", line.reports_directory,
-        "With a class: write each student's own report into this folder, ID/report.html, "
-        "report.txt and results.json");
-    app.add_option("--gradescope", line.gradescope_path,
-                   "Write a course autograder's results file (score, and each check as a test)");
     std::string shard;
     app.add_option("--shard", shard,
                    "With a class: check only its K-th of N parts, every N-th submission, and "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,8 @@ struct CommandLine {
     CheckOptions options;
     bool each = false;
     std::string each_from;
-    std::string json_path;
-    std::string junit_path;
-    std::string html_path;
-    std::string csv_path;
+    // The files to write, by option ("--json"), as the table of output files lists them.
+    std::map<std::string, std::string> outputs;
     std::string keep_directory;
     std::string inputs_directory;
     // A class from the folders a course platform downloads, or from a roster.
@@ -31,9 +30,6 @@ struct CommandLine {
     double build_seconds = 120;
     // Points and the files that hold them.
     std::vector<PointRule> point_rules;
-    std::string grades_path;
-    std::string reports_directory;
-    std::string gradescope_path;
     // Many machines: the part of the class this run checks, and the shards' files to merge.
     ClassShard shard;
     std::vector<std::string> merge_files;

@@ -8,11 +8,8 @@
 #include <mutex>
 
 #include "checker/modes/exit_status.hpp"
+#include "checker/modes/output_files.hpp"
 #include "checker/modes/run_facts.hpp"
-#include "checker/outputs/gradescope_report.hpp"
-#include "checker/outputs/html_report.hpp"
-#include "checker/outputs/json_report.hpp"
-#include "checker/outputs/junit_report.hpp"
 #include "checker/outputs/kept_files.hpp"
 #include "checker/outputs/text_report.hpp"
 
@@ -105,22 +102,13 @@ int check_one_program(CommandLine line, Leftovers& leftovers) {
                      std::chrono::steady_clock::now() - started),
                  own_processor_time());
 
-    bool written = true;
+    bool written = write_program_files(line.outputs, {suite, options, line.point_rules});
     const auto write = [&](const std::string& path, bool done) {
         if (!path.empty() && !done) {
             std::cerr << "purrvale-check: cannot write " << path << '\n';
             written = false;
         }
     };
-    write(line.json_path,
-          line.json_path.empty() || write_json_report(line.json_path, suite, options));
-    write(line.junit_path,
-          line.junit_path.empty() || write_junit_report(line.junit_path, suite, options));
-    write(line.html_path,
-          line.html_path.empty() || write_html_report(line.html_path, suite, options));
-    write(line.gradescope_path, line.gradescope_path.empty() ||
-                                    write_gradescope_results(line.gradescope_path, suite,
-                                                             points_of(suite, line.point_rules)));
     write("into " + line.keep_directory,
           line.keep_directory.empty() ||
               (kept && keep_failures(line.keep_directory, shrunk_only(suite))));

@@ -1,8 +1,10 @@
 #include "checker/outputs/option_fields.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 
 namespace purrvale::check {
 namespace {
@@ -99,10 +101,9 @@ const std::vector<OptionField>& defining_fields() {
 json options_json(const CheckOptions& options) {
     json written{{"jobs", options.jobs}};
     for (const OptionField& field : defining_fields()) {
-        json* at = &written;
-        for (const std::string& key : field.path) {
-            at = &(*at)[key];
-        }
+        json* const at =
+            std::accumulate(field.path.begin(), field.path.end(), &written,
+                            [](json* within, const std::string& key) { return &(*within)[key]; });
         *at = field.get(options);
     }
     return written;
@@ -123,12 +124,10 @@ CheckOptions options_from_json(const json& given) {
 }
 
 bool same_checks(const CheckOptions& one, const CheckOptions& other) {
-    for (const OptionField& field : defining_fields()) {
-        if (field.get(one) != field.get(other)) {
-            return false;
-        }
-    }
-    return true;
+    const auto& fields = defining_fields();
+    return std::all_of(fields.begin(), fields.end(), [&](const OptionField& field) {
+        return field.get(one) == field.get(other);
+    });
 }
 
 }  // namespace purrvale::check

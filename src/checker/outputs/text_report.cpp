@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "checker/util/command_words.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/judging/text_difference.hpp"
+#include "checker/util/command_words.hpp"
 
 namespace purrvale::check {
 namespace {

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "checker/plan/named_checks.hpp"
 #include "checker/plan/session_generator.hpp"
@@ -21,20 +22,23 @@ std::string in_locale_name(const std::string& locale) {
 std::vector<Check> every_check(const CheckOptions& options,
                                const std::optional<std::string>& comma_locale) {
     std::vector<Check> checks;
-    for (const NamedCheck& named : named_checks()) {
-        checks.push_back({named.name, CheckKind::named, named.input, {}, {}, {}, 0});
-    }
-    for (const InputEndCheck& ending : input_end_checks()) {
-        checks.push_back({ending.name, CheckKind::input_end, ending.input, {}, {}, {}, 0});
-    }
-    for (const WatchCheck& watch : watch_checks()) {
-        checks.push_back({watch.name, CheckKind::watched, watch.input(), watch.lines, {}, {}, 0});
-    }
+    const auto add = [&checks](const auto& list, const auto& as_check) {
+        std::transform(list.begin(), list.end(), std::back_inserter(checks), as_check);
+    };
+    add(named_checks(), [](const NamedCheck& named) {
+        return Check{named.name, CheckKind::named, named.input, {}, {}, {}, 0};
+    });
+    add(input_end_checks(), [](const InputEndCheck& ending) {
+        return Check{ending.name, CheckKind::input_end, ending.input, {}, {}, {}, 0};
+    });
+    add(watch_checks(), [](const WatchCheck& watch) {
+        return Check{watch.name, CheckKind::watched, watch.input(), watch.lines, {}, {}, 0};
+    });
     if (options.terminal) {
-        for (const TerminalCheck& terminal : terminal_checks()) {
-            checks.push_back(
-                {terminal.name, CheckKind::terminal, terminal.input(), {}, terminal.lines, {}, 0});
-        }
+        add(terminal_checks(), [](const TerminalCheck& terminal) {
+            return Check{
+                terminal.name, CheckKind::terminal, terminal.input(), {}, terminal.lines, {}, 0};
+        });
     }
     if (comma_locale) {
         const auto typical =
@@ -66,10 +70,10 @@ std::string random_session_name(std::size_t number) {
 
 std::vector<std::string> check_names(const CheckOptions& options,
                                      const std::optional<std::string>& comma_locale) {
-    std::vector<std::string> names;
-    for (const Check& check : every_check(options, comma_locale)) {
-        names.push_back(check.name);
-    }
+    const std::vector<Check> checks = every_check(options, comma_locale);
+    std::vector<std::string> names(checks.size());
+    std::transform(checks.begin(), checks.end(), names.begin(),
+                   [](const Check& check) { return check.name; });
     return names;
 }
 

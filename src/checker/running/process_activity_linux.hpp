@@ -33,7 +33,7 @@ struct ThreadWait {
     bool timed = false;
     long reads = -1;
 };
-ThreadWait thread_wait(const char* syscall_line);
+ThreadWait thread_wait(const char* syscall_text);
 
 // The longest command kept of a process left running.
 constexpr std::size_t command_size = 64;

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "checker/util/folder_entries_linux.hpp"
 #include "checker/running/process_activity_linux.hpp"
 #include "checker/running/process_left.hpp"
+#include "checker/util/folder_entries_linux.hpp"
 
 namespace purrvale::check {
 namespace {
