@@ -67,11 +67,14 @@ TEST(SandboxBoundary, OnlyTheThreeStreamsReachAProgram) {
     ASSERT_TRUE(forged.end.signal);
     EXPECT_EQ(*forged.end.signal, SIGSEGV);
     EXPECT_FALSE(forged.end.sandbox_failed);
-    // A process that stays behind to take the next run's messages finds none.
-    const RunReport left = run_with_input(
-        {"/bin/sh", "-c",
-         "(setsid sleep " + marker() + " <&3 >/dev/null 2>&1 &) 2>/dev/null; exec " + shop},
-        typical, limits, *sandbox);
+    // A process that stays behind to take the next run's messages finds none. It is started
+    // only where the descriptor is there, so that where it is not, nothing is left behind,
+    // however long a process that found nothing would take to end on a busy machine.
+    const RunReport left =
+        run_with_input({"/bin/sh", "-c",
+                        "if [ -e /proc/self/fd/3 ]; then (setsid sleep " + marker() +
+                            " <&3 >/dev/null 2>&1 &); fi; exec " + shop},
+                       typical, limits, *sandbox);
     const RunReport next =
         run_with_input({"/bin/sh", "-c", "exec " + shop}, typical, limits, *sandbox);
     EXPECT_TRUE(judged(left).agrees) << left.err;

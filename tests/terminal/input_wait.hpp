@@ -10,7 +10,7 @@ namespace purrvale::testing {
 // What the system shows of a process's waits.
 struct InputWait {
     bool reading_input = false;  // asleep in a read of its standard input now
-    std::uint64_t waits = 0;     // how often it has given up the processor to wait, in all
+    std::uint64_t reads = 0;     // the reads it has finished, in all
 };
 
 // None where the system does not show it; a process that has gone reads nothing.

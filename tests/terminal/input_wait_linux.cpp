@@ -9,7 +9,8 @@
 namespace purrvale::testing {
 
 // Asleep (state S) in read(0, ...): the system call it waits in, and that call's first
-// argument; its waits are its voluntary context switches.
+// argument; its reads are the read calls the system counts as done, which a read woken without
+// input, to sleep again, is not.
 std::optional<InputWait> input_wait(pid_t pid) {
     const std::string process = "/proc/" + std::to_string(pid);
     std::ifstream stat_file(process + "/stat");
@@ -26,17 +27,20 @@ std::optional<InputWait> input_wait(pid_t pid) {
         return std::nullopt;
     }
     InputWait wait;
-    std::ifstream status(process + "/status");
-    const std::string field = "voluntary_ctxt_switches:";
-    for (std::string line; std::getline(status, line);) {
+    std::ifstream io(process + "/io");
+    const std::string field = "syscr:";
+    for (std::string line; std::getline(io, line);) {
         if (line.compare(0, field.size(), field) == 0) {
-            wait.waits = std::strtoull(line.c_str() + field.size(), nullptr, 10);
+            wait.reads = std::strtoull(line.c_str() + field.size(), nullptr, 10);
         }
     }
+    // "running" where it runs, -1 where it waits outside a system call: neither is a read.
     char* at = nullptr;
     const long number = std::strtol(call.c_str(), &at, 10);
+    const bool a_call = at != call.c_str() && number >= 0;
     const unsigned long long descriptor = std::strtoull(at, nullptr, 16);
-    wait.reading_input = stat[name_end + 2] == 'S' && number == SYS_read && descriptor == 0;
+    wait.reading_input =
+        stat[name_end + 2] == 'S' && a_call && number == SYS_read && descriptor == 0;
     return wait;
 }
 

@@ -121,9 +121,9 @@ public:
 
     void type(std::string_view keys) {
         // Counted before the keys go, so that a wait seen later is one after the program took
-        // them: a program asleep in a read when they are typed is woken, and waits anew.
+        // them: a read asleep when they are typed ends with them, and the next one waits anew.
         const auto wait = purrvale::testing::input_wait(pid_);
-        waits_when_typed_ = wait ? wait->waits : 0;
+        reads_when_typed_ = wait ? wait->reads : 0;
         ASSERT_EQ(write(to_program_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
@@ -226,7 +226,7 @@ private:
         if (!wait) {
             return std::nullopt;
         }
-        return wait->reading_input && wait->waits > waits_when_typed_;
+        return wait->reading_input && wait->reads > reads_when_typed_;
     }
 
     // What the program has written and this side has not read yet, without waiting for more.
@@ -286,7 +286,7 @@ private:
     std::string screen_;
     std::size_t seen_ = 0;
     std::optional<int> exit_status_;
-    std::uint64_t waits_when_typed_ = 0;
+    std::uint64_t reads_when_typed_ = 0;
 };
 
 class Typing : public ::testing::Test {
