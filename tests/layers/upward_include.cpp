@@ -1,3 +1,3 @@
 // In the running layer, a judgement is a layer above: this include must not be found.
-#include "checker/running/session_run.hpp"
 #include "checker/judging/judgement.hpp"
+#include "checker/running/session_run.hpp"
