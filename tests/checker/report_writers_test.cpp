@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/judgement.hpp"
@@ -66,6 +67,25 @@ TEST(JunitWriter, HoldsATestCaseForEveryCheckAndSession) {
     fs::remove(file);
 }
 
+// The numbers of the typed lines a report shows: each on a line of its own, indented, then two
+// blanks and the line quoted.
+std::vector<std::size_t> typed_line_numbers(const std::string& text) {
+    std::vector<std::size_t> numbers;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t digits = line.find_first_not_of(' ');
+        if (digits == 0 || digits == std::string::npos) {
+            continue;
+        }
+        const std::size_t end = line.find_first_not_of("0123456789", digits);
+        if (end == digits || end == std::string::npos || line.compare(end, 3, "  \"") != 0) {
+            continue;
+        }
+        numbers.push_back(std::stoul(line.substr(digits, end - digits)));
+    }
+    return numbers;
+}
+
 // What was typed is shown a numbered line each, as far as the most a report shows, and the
 // rest counted.
 TEST(TextWriter, ShowsTheTypedLinesAsFarAsItsLimitAndCountsTheRest) {
@@ -80,17 +100,10 @@ TEST(TextWriter, ShowsTheTypedLinesAsFarAsItsLimitAndCountsTheRest) {
         std::ostringstream out;
         write_failure_at_once(out, failing, CheckOptions{}, ReportStyle{});
         const std::string text = out.str();
-        const std::regex numbered(R"(\n +([0-9]+)  ")");
-        std::size_t shown = 0;
-        std::size_t last = 0;
-        for (auto match = std::sregex_iterator(text.begin(), text.end(), numbered);
-             match != std::sregex_iterator(); ++match) {
-            ++shown;
-            last = std::stoul((*match)[1]);
-        }
+        const std::vector<std::size_t> shown = typed_line_numbers(text);
         const std::size_t typed = std::min(lines, most_typed_lines);
-        EXPECT_EQ(shown, typed) << lines << " lines:\n" << text;
-        EXPECT_EQ(last, typed) << lines;
+        EXPECT_EQ(shown.size(), typed) << lines << " lines:\n" << text;
+        EXPECT_EQ(shown.empty() ? 0 : shown.back(), typed) << lines;
         const std::string more = "... and " + std::to_string(lines - typed) + " lines more";
         EXPECT_EQ(text.find(more) != std::string::npos, lines > most_typed_lines) << text;
     }
