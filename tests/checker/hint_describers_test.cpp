@@ -164,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "\nYou will have to make 3 payment(s).\nTotal amount owed, including "
                       "interest, is $11.11.\n\n",
                       "the shop writes the total owed, then the number of payments"},
+        // A piece extra just before the shop's last: no piece past the shop's last is read.
+        DescribedCase{"a piece extra before the last",
+                      "\nTotal amount owed, including interest, is $11.11.\nYou will have to make "
+                      "3 payment(s).\n",
+                      "\nTotal amount owed, including interest, is $11.11.\nOrder cancelled.  "
+                      "Please visit Purrvale again.\nYou will have to make 3 payment(s).\n",
+                      "Extra: the cancel message"},
         // Where the last pieces differ and no two change places, the list ends there.
         DescribedCase{"the last piece another",
                       "\nTotal amount owed, including interest, is $11.11.\nYou will have to make "
