@@ -4,12 +4,15 @@
 // listener, and the folders left behind. Run as root, as CI and autograders run it, and as a
 // user without root.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -238,6 +241,39 @@ CheckerEnd grade_one(const fs::path& work, const std::vector<std::string>& more,
     return run_checker_process(start);
 }
 
+// Every process but this one that holds `file` open, each waited for on its own handle until
+// it ends: one that the checker left behind runs the test into its timeout, since a verdict
+// waits for its state, not for the clock. Returns whether each was seen to end.
+bool holders_end(const fs::path& file) {
+    bool all_ended = true;
+    for (const auto& process : fs::directory_iterator("/proc")) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            std::stol(name) == getpid()) {
+            continue;
+        }
+        std::error_code error;
+        bool holds = false;
+        for (const auto& descriptor : fs::directory_iterator(process.path() / "fd", error)) {
+            holds = holds || fs::read_symlink(descriptor.path(), error) == file;
+        }
+        if (!holds) {
+            continue;
+        }
+        const int handle = static_cast<int>(syscall(SYS_pidfd_open, std::stoi(name), 0));
+        if (handle < 0) {
+            continue;  // gone already
+        }
+        pollfd ended{handle, POLLIN, 0};
+        int ready = 0;
+        while ((ready = poll(&ended, 1, -1)) < 0 && errno == EINTR) {
+        }
+        all_ended = all_ended && ready == 1;
+        close(handle);
+    }
+    return all_ended;
+}
+
 std::string build_error_of(const fs::path& work) {
     const auto report = nlohmann::json::parse(read_file(work / "class.json"));
     const auto& error = report["programs"][0]["build_error"];
@@ -332,7 +368,8 @@ TEST_P(HostileClass, PathShowsToolsNotTheirSecretsNorTheClass) {
     }
 }
 
-// Interrupted, the checker takes its temporary folders, rooms and builds with it.
+// Interrupted, the checker takes its temporary folders, rooms and builds with it, and every
+// process it made.
 TEST_P(HostileClass, AnInterruptedCheckerLeavesNoFolderBehind) {
     const fs::path one = work_ / "one";
     write(one / "class" / "Ida Holder_1009_assignsubmission_file_" / "shop.py", holding_shop);
@@ -374,6 +411,7 @@ TEST_P(HostileClass, AnInterruptedCheckerLeavesNoFolderBehind) {
         ASSERT_EQ(waitpid(checker, &status, 0), checker);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal)
             << read_file(one / "terminal.txt");
+        EXPECT_TRUE(holders_end(one / "terminal.txt"));
         std::string left;
         for (const auto& entry : fs::recursive_directory_iterator(one / "temporary")) {
             left += entry.path().string() + "\n";

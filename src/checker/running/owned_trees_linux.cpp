@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,11 +61,17 @@ int make_root_as_programs_user() {
         return -1;
     }
     pid_t child = -1;
+    const pid_t checker = getpid();
     {
-        // A child of a checker with threads: it does nothing but system calls until it goes.
+        // A child of a checker with threads: it does nothing but system calls until it goes,
+        // and goes with the checker, should the checker end before it has taken the maps.
         const std::lock_guard<std::recursive_mutex> lock(spawn_mutex());
         child = fork();
         if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != checker) {
+                _exit(0);
+            }
             const char done = unshare(CLONE_NEWUSER) == 0 ? 'y' : 'n';
             if (write(entered[1], &done, 1) == 1) {
                 pause();
