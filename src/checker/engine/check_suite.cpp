@@ -303,17 +303,6 @@ bool ends_the_suite(const std::exception_ptr& failure) {
     }
 }
 
-// What an exception says of itself.
-std::string failure_text(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "an unknown failure";
-    }
-}
-
 // The result of a check in which the checker itself failed: the check did not agree, and the
 // report says that it was the checker.
 CheckResult checker_failed(const Check& check, const std::exception_ptr& failure) {

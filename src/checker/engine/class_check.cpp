@@ -5,22 +5,6 @@
 #include "checker/util/work_pool.hpp"
 
 namespace purrvale::check {
-namespace {
-
-// Only a sandbox that the system refuses ends the class: none of it could run. Anything else
-// that goes wrong for one program is that program's, and the class goes on.
-bool ends_the_class(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SandboxUnavailable& error) {
-        return error.refused();
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
-
 std::vector<ProgramResult> run_class(const std::vector<ClassProgram>& programs,
                                      const CheckOptions& options, Leftovers& leftovers) {
     std::vector<ProgramResult> results(programs.size());
@@ -49,9 +33,11 @@ std::vector<ProgramResult> run_class(const std::vector<ClassProgram>& programs,
             result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
         },
-        ends_the_class);
+        // Only a sandbox that the system refuses ends the class: none of it could run.
+        // Anything else that goes wrong for one program is that program's.
+        sandbox_refused);
     for (std::size_t i = 0; i < programs.size(); ++i) {
-        if (failures[i] && ends_the_class(failures[i])) {
+        if (failures[i] && sandbox_refused(failures[i])) {
             std::rethrow_exception(failures[i]);
         }
         if (failures[i]) {

@@ -214,24 +214,15 @@ std::vector<BuiltSubmission> build_all(const std::vector<Submission>& submission
                                        const BuildSettings& settings, unsigned jobs,
                                        Leftovers& leftovers) {
     std::vector<BuiltSubmission> built(submissions.size());
-    // Only a sandbox that the system refuses ends the builds: none of them could run.
-    const auto ends_all = [](const std::exception_ptr& failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const SandboxUnavailable& error) {
-            return error.refused();
-        } catch (...) {
-            return false;
-        }
-    };
     const std::vector<std::exception_ptr> failures = run_each(
         submissions.size(), jobs, [] { return 0; },
         [&](int /*nothing*/, std::size_t i) {
             built[i] = build_one(submissions[i], i, submissions, settings, leftovers);
         },
-        ends_all);
+        // Only a sandbox that the system refuses ends the builds: none of them could run.
+        sandbox_refused);
     for (std::size_t i = 0; i < submissions.size(); ++i) {
-        if (failures[i] && ends_all(failures[i])) {
+        if (failures[i] && sandbox_refused(failures[i])) {
             std::rethrow_exception(failures[i]);
         }
         if (failures[i]) {

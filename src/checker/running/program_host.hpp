@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,18 @@ public:
 private:
     bool refused_;
 };
+
+// Whether `failure` is a sandbox that the system refuses: then no run of any program can be
+// made, and the runs still to come end with it.
+inline bool sandbox_refused(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SandboxUnavailable& error) {
+        return error.refused();
+    } catch (...) {
+        return false;
+    }
+}
 
 // Programs and the sandbox's relays are started one at a time: a process being started holds a
 // copy of every descriptor the checker has open until it execs or closes them, so that started
