@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "checker/engine/class_roster.hpp"
+#include "checker/engine/file_versions.hpp"
 #include "checker/engine/points.hpp"
 #include "checker/engine/submission_build.hpp"
 #include "checker/engine/submission_language.hpp"
@@ -138,6 +141,121 @@ TEST(ClassFolder, ARosterNamesTheStudentsOrIsTheClass) {
     fs::remove_all(scratch);
 }
 
+// A class as it comes from a platform: handed in every usual way, each built as its student
+// meant it to be, and one that cannot be linked told by its first error.
+TEST(ClassFolder, EveryUsualHandInBuilds) {
+    const fs::path scratch = scratch_directory("hand-ins");
+    const fs::path class_folder = scratch / "download";
+    const std::string source = read_file(student_source);
+    const std::string narrow = "#define FAULT_NARROW_AMOUNTS\n" + source;
+    fs::create_directories(class_folder / "ide" / "Project1" / "Project1");
+    std::ofstream(class_folder / "ide" / "Project1" / "Project1" / "Source.cpp") << source;
+    std::ofstream(class_folder / "ide" / "Project1" / "Project1.sln") << "Microsoft Visual Studio";
+    hand_in(class_folder, {"versions", "", "", "shop.cpp", narrow});
+    std::ofstream(class_folder / "versions" / "shop(1).cpp") << source;
+    hand_in(class_folder, {"make", "", "", "shop.cpp", source});
+    std::ofstream(class_folder / "make" / "Makefile")
+        << "all: purr\npurr: shop.cpp\n\tc++ -O1 -o purr shop.cpp\n";
+    // A prebuilt program of the student's own is never what runs.
+    std::ofstream(class_folder / "make" / "shop") << "#!/bin/sh\necho prebuilt\n";
+    fs::permissions(class_folder / "make" / "shop", fs::perms::owner_all);
+    hand_in(class_folder, {"two-mains", "", "", "a.c", "int main(void) { return 0; }\n"});
+    std::ofstream(class_folder / "two-mains" / "b.c") << "int main(void) { return 1; }\n";
+    // An archive, with a link that would lead out of it.
+    const fs::path packed = scratch / "packed" / "proj";
+    fs::create_directories(packed);
+    std::ofstream(packed / "shop.cpp") << source;
+    fs::create_symlink("/etc/passwd", packed / "passwords");
+    fs::create_directories(class_folder / "archive");
+    const std::string tar = "tar -czf '" + (class_folder / "archive" / "Hand In.tar.gz").string() +
+                            "' -C '" + (scratch / "packed").string() + "' proj";
+    ASSERT_EQ(std::system(tar.c_str()), 0);  // NOLINT(concurrency-mt-unsafe,cert-env33-c)
+
+    const std::string grades = (scratch / "grades.csv").string();
+    const RunReport run = run_checker({"--class", class_folder.string(), "--sessions", "2",
+                                       "--grades", grades, "--reports", (scratch / "r").string()});
+    EXPECT_EQ(run.end.exit_status, 1) << run.out << run.err;
+    const std::string book = read_file(grades);
+    const std::string all_agree = ",\"all agree\"\n";
+    for (const char* student : {"ide", "versions", "make", "archive"}) {
+        const std::size_t row = book.find("\"" + std::string(student) + "\",");
+        ASSERT_NE(row, std::string::npos) << student << "\n" << book;
+        EXPECT_EQ(
+            book.compare(book.find('\n', row) - all_agree.size() + 1, all_agree.size(), all_agree),
+            0)
+            << student << "\n"
+            << book << run.out;
+    }
+    EXPECT_TRUE(contains(book,
+                         "does not build: b.c: multiple definition of `main'; a.c: first "
+                         "defined here"))
+        << book;
+    // The teacher is told which version was built, and what the archive left out.
+    EXPECT_TRUE(contains(run.out, "built shop(1).cpp, not shop.cpp: the platform's numbering"))
+        << run.out;
+    EXPECT_TRUE(contains(run.out, "unpacked Hand In.tar.gz (left out: proj/passwords (a link))"))
+        << run.out;
+    fs::remove_all(scratch);
+}
+
+TEST(FileVersions, TheLaterOfTwoVersionsIsKept) {
+    const auto at = [](int seconds) {
+        return fs::file_time_type() + std::chrono::seconds(seconds);
+    };
+    struct Case {
+        std::vector<SavedFile> files;
+        std::vector<std::string> kept;
+        std::string notice;
+    };
+    const std::vector<Case> cases{
+        {{{"shop(1).c", at(1)}, {"shop.c", at(9)}}, {"shop(1).c"}, "platform's numbering"},
+        {{{"shop (2).c", at(1)}, {"shop(1).c", at(5)}, {"shop.c", at(9)}},
+         {"shop (2).c"},
+         "not shop(1).c, shop.c"},
+        {{{"shop-final.c", at(9)}, {"shop.c", at(1)}}, {"shop-final.c"}, "saved last"},
+        {{{"shop-final.c", at(1)}, {"shop.c", at(9)}}, {"shop.c"}, "saved last"},
+        {{{"Shop_v2.java", at(3)}, {"Shop.java", at(2)}}, {"Shop_v2.java"}, "saved last"},
+        // Other files, and the same name in another folder, are no versions.
+        {{{"basket.c", at(1)}, {"shop.c", at(1)}, {"old/shop.c", at(1)}},
+         {"basket.c", "shop.c", "old/shop.c"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        const KeptVersions kept = later_versions(c.files);
+        std::vector<std::string> paths;
+        for (const SavedFile& file : kept.files) {
+            paths.push_back(file.path);
+        }
+        EXPECT_EQ(paths, c.kept) << c.files.front().path;
+        if (c.notice.empty()) {
+            EXPECT_TRUE(kept.notices.empty()) << kept.notices.front();
+        } else {
+            ASSERT_EQ(kept.notices.size(), 1U) << c.files.front().path;
+            EXPECT_TRUE(contains(kept.notices.front(), c.notice)) << kept.notices.front();
+        }
+    }
+}
+
+TEST(BuildErrors, TheFirstErrorLeadsWithoutTheLinkersFiles) {
+    const std::string linker =
+        "/usr/bin/ld: /tmp/ccAb12.o: in function `main':\n"
+        "shop(1).c:(.text.startup+0x0): multiple definition of `main'; "
+        "/tmp/ccXy34.o:shop.c:(.text.startup+0x0): first defined here\n"
+        "collect2: error: ld returned 1 exit status\n";
+    EXPECT_EQ(leading_error(linker),
+              "shop(1).c: multiple definition of `main'; shop.c: first defined here");
+    EXPECT_EQ(first_errors(linker).substr(0, first_errors(linker).find('\n')),
+              leading_error(linker));
+    EXPECT_EQ(leading_error("/usr/bin/ld: /tmp/cc1.o: in function `main':\n"
+                            "shop.c:(.text+0x9): undefined reference to `total'\n"),
+              "shop.c: undefined reference to `total'");
+    const std::string compiler = "shop.c: In function 'main':\nshop.c:3:5: error: 'x' undeclared\n";
+    EXPECT_EQ(leading_error(compiler), "shop.c:3:5: error: 'x' undeclared");
+    EXPECT_EQ(first_errors(compiler),
+              "shop.c:3:5: error: 'x' undeclared\n" + compiler.substr(0, compiler.size() - 1));
+    EXPECT_EQ(leading_error("warning: unused\n"), "");
+}
+
 // With --only, a submission that never ran could have earned the checks chosen, and no others.
 TEST(ClassFolder, OneThatNeverRanMissesOnlyTheChecksChosen) {
     const fs::path scratch = scratch_directory("only-points");
@@ -225,6 +343,8 @@ struct PlanCase {
     std::vector<std::pair<std::string, std::string>> files;
     std::string language;
     std::vector<std::string> run;
+    std::vector<std::string> built{};      // words its build command holds
+    std::vector<std::string> not_built{};  // and words it does not
 };
 
 std::ostream& operator<<(std::ostream& out, const PlanCase& c) {
@@ -256,6 +376,14 @@ TEST_P(BuildPlans, TheLanguageIsKnownFromTheFiles) {
         ASSERT_TRUE(plan);
         EXPECT_EQ(plan->language, c.language);
         EXPECT_EQ(plan->run, c.run);
+        for (const std::string& word : c.built) {
+            EXPECT_NE(std::find(plan->build.begin(), plan->build.end(), word), plan->build.end())
+                << word;
+        }
+        for (const std::string& word : c.not_built) {
+            EXPECT_EQ(std::find(plan->build.begin(), plan->build.end(), word), plan->build.end())
+                << word;
+        }
     }
     fs::remove_all(folder);
 }
@@ -289,6 +417,61 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"inner/shop.py", ""}},
                  "Python",
                  {"python3", "{dir}/inner/shop.py"}},
+        PlanCase{"an IDE's project folders, its other files passed over",
+                 {{"Project1/Project1.sln", ""},
+                  {"Project1/Project1/Source.c", "int main(void) {}"},
+                  {"Project1/x64/Debug/old.c", "int main(void) {}"},
+                  {"report.docx", ""}},
+                 "C",
+                 {"{build}/shop"},
+                 {"{dir}/Project1/Project1/Source.c"},
+                 {"{dir}/Project1/x64/Debug/old.c"}},
+        PlanCase{"src beside include",
+                 {{"src/main.cpp", "int main() {}"},
+                  {"src/basket.cpp", ""},
+                  {"include/basket.hpp", ""},
+                  {"README.md", ""}},
+                 "C++",
+                 {"{build}/shop"},
+                 {"-I{dir}/include", "{dir}/src/main.cpp", "{dir}/src/basket.cpp"}},
+        PlanCase{"two versions of one file, the platform's later upload",
+                 {{"shop.c", "int main(void) {}"}, {"shop(1).c", "int main(void) {}"}},
+                 "C",
+                 {"{build}/shop"},
+                 {"{dir}/shop(1).c"},
+                 {"{dir}/shop.c"}},
+        PlanCase{"a Java package in folders, its class named unlike its file",
+                 {{"edu/school/App.java",
+                   "package edu.school;\npublic class Shop {\n  static class Item {}\n"
+                   "  public static void main(String[] a) {}\n}\n"},
+                  {"edu/school/Item.java", "package edu.school;\nclass Other {}\n"}},
+                 "Java",
+                 {"java", "-cp", "{build}", "edu.school.Shop"},
+                 {"{dir}/edu/school/App.java", "edu/school/Shop.java",
+                  "{build}/.java/edu/school/Shop.java", "{dir}/edu/school/Item.java"}},
+        PlanCase{"its own Makefile",
+                 {{"Makefile", "all:\n"}, {"shop.c", "int main(void) {}"}},
+                 "make",
+                 {}},
+        PlanCase{"its own CMakeLists.txt, before a Makefile deeper in",
+                 {{"CMakeLists.txt", ""}, {"src/main.cpp", ""}, {"lib/Makefile", ""}},
+                 "CMake",
+                 {}},
+        PlanCase{"Go, the main package's files",
+                 {{"cmd/main.go", "package main\nfunc main() {}"},
+                  {"cmd/basket.go", "package main"},
+                  {"cmd/basket_test.go", "package main"}},
+                 "Go",
+                 {"{build}/shop"},
+                 {"{dir}/cmd/main.go", "{dir}/cmd/basket.go"},
+                 {"{dir}/cmd/basket_test.go"}},
+        PlanCase{"Ruby", {{"lib.rb", ""}, {"shop.rb", ""}}, "Ruby", {"ruby", "{dir}/shop.rb"}},
+        PlanCase{"Perl",
+                 {{"shop.pl", "my $line = <STDIN>;"}},
+                 "Perl",
+                 {"perl", "{dir}/shop.pl"},
+                 {"-c"}},
+        PlanCase{"PHP", {{"index.php", "<?php"}}, "PHP", {"php", "{dir}/index.php"}},
         PlanCase{"nothing known", {{"shop.txt", ""}}, "", {}}),
     plan_name);
 

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
+#include "checker/engine/archive_unpack.hpp"
+#include "checker/engine/made_program.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/running/session_run.hpp"
 #include "checker/util/shown_name.hpp"
@@ -57,11 +61,13 @@ std::string build_folder_name(std::size_t index, const std::string& id) {
 }
 
 // What a build folder may hold at most, and what it holds: its files' blocks, not followed
-// through links, looked at no further than one past the limit.
+// through links, looked at no further than one past the limit; and as many entries at most.
 constexpr std::uintmax_t largest_build = std::uintmax_t{256} << 20U;
+constexpr std::size_t most_build_entries = 100000;
 
 bool holds_more_than(const std::string& folder, std::uintmax_t limit) {
     std::uintmax_t held = 0;
+    std::size_t entries = 0;
     std::error_code error;
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -69,7 +75,7 @@ bool holds_more_than(const std::string& folder, std::uintmax_t limit) {
         if (lstat(entry->path().c_str(), &status) == 0) {
             held += static_cast<std::uintmax_t>(status.st_blocks) * 512;
         }
-        if (held > limit) {
+        if (held > limit || ++entries > most_build_entries) {
             return true;
         }
     }
@@ -83,68 +89,38 @@ struct Places {
     std::string build;
 };
 
-BuiltSubmission build_one(const Submission& submission, std::size_t index,
-                          const std::vector<Submission>& classmates, const BuildSettings& settings,
-                          Leftovers& leftovers) {
-    BuiltSubmission built;
-    if (submission.folder.empty()) {
-        built.program = submission.command;
-        built.language = "given";
-        return built;
-    }
-    // In a room, the submission's own files, copied, are all that the build and the runs see.
-    std::string sources = submission.folder;
-    if (settings.rooms != nullptr) {
-        sources = settings.rooms->make();
-        built.notice = room_notice(copy_into_room(submission.folder, sources));
-    }
-    std::optional<BuildPlan> plan;
-    if (!settings.run.empty()) {
-        plan = BuildPlan{"given", settings.build, settings.run};
-    } else {
-        plan = plan_for_sources(sources);
-    }
-    if (!plan) {
-        built.build_error =
-            "no source file the checker knows (.c, .cpp, .java, .py, .rs, .js); give --build and "
-            "--run";
-        return built;
-    }
-    built.language = plan->language;
-    const std::string build_folder =
-        (fs::path(settings.builds_folder) / build_folder_name(index, submission.id)).string();
-    try {
-        leftovers.make_inside(build_folder);
-    } catch (const std::runtime_error& error) {
-        built.build_error = error.what();
-        return built;
-    }
-    if (geteuid() == 0 && chown(build_folder.c_str(), sandbox_nobody, sandbox_nobody) != 0) {
-        built.build_error = "cannot give its build folder to the sandbox's user";
-        return built;
-    }
-    const bool in_room = settings.rooms != nullptr;
-    const Places places =
-        in_room ? Places{room_submission, room_build} : Places{submission.folder, build_folder};
-    const auto room_of = [&](bool build_writable) {
-        Room room;
-        room.placed = {{sources, room_submission, false},
-                       {build_folder, room_build, build_writable}};
-        room.working_folder = room_submission;
-        room.kept_out = settings.kept_out;
-        return room;
-    };
-    const std::vector<std::string> run = filled_in(plan->run, places.dir, places.build);
-    if (!plan->build.empty()) {
-        SandboxSettings sandbox = settings.sandbox;
-        sandbox.program = filled_in(plan->build, places.dir, places.build);
+// One step of a build (unpacking, compiling) in the sandbox: `program` reads `sources` and may
+// write `writable` alone. Why it failed, or nothing.
+class BuildStep {
+public:
+    BuildStep(const Submission& submission, const std::vector<Submission>& classmates,
+              const BuildSettings& settings, Leftovers& leftovers)
+        : submission_(submission),
+          classmates_(classmates),
+          settings_(settings),
+          leftovers_(leftovers) {}
+
+    std::string run(const std::vector<std::string>& program, const std::string& sources,
+                    const std::string& writable, std::chrono::milliseconds& took) const {
+        if (geteuid() == 0 && chown(writable.c_str(), sandbox_nobody, sandbox_nobody) != 0) {
+            return "cannot give its build folder to the sandbox's user";
+        }
+        const bool in_room = settings_.rooms != nullptr;
+        const Places places =
+            in_room ? Places{room_submission, room_build} : Places{sources, writable};
+        SandboxSettings sandbox = settings_.sandbox;
+        sandbox.program = filled_in(program, places.dir, places.build);
         if (in_room) {
-            sandbox.room = room_of(true);
+            Room room;
+            room.placed = {{sources, room_submission, false}, {writable, room_build, true}};
+            room.working_folder = room_submission;
+            room.kept_out = settings_.kept_out;
+            sandbox.room = room;
         } else {
-            sandbox.allowed.push_back(submission.folder);
-            sandbox.writable = {build_folder};
-            for (const Submission& classmate : classmates) {
-                if (&classmate != &submission && !classmate.folder.empty()) {
+            sandbox.allowed.push_back(sources);
+            sandbox.writable = {writable};
+            for (const Submission& classmate : classmates_) {
+                if (&classmate != &submission_ && !classmate.folder.empty()) {
                     sandbox.classmates.push_back({classmate.folder});
                 }
             }
@@ -156,39 +132,154 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
         // Its processor time, and as much again and twice over seen idle: a build asleep costs
         // the teacher as much time as one at work, and a busy machine, which only makes it
         // wait for the processor, costs it nothing.
-        limits.timeout = settings.time_limit;
-        limits.least_idle = settings.time_limit * 3;
-        limits.over_limit = [&build_folder] {
-            return holds_more_than(build_folder, largest_build);
-        };
-        const std::unique_ptr<ProgramHost> host = make_host(sandbox, leftovers);
+        limits.timeout = settings_.time_limit;
+        limits.least_idle = settings_.time_limit * 3;
+        limits.over_limit = [&writable] { return holds_more_than(writable, largest_build); };
+        const std::unique_ptr<ProgramHost> host = make_host(sandbox, leftovers_);
         const auto started = std::chrono::steady_clock::now();
         RunReport report;
         try {
             report = run_with_input(sandbox.program, "", limits, *host);
         } catch (const StartError& start) {
-            built.build_error = "cannot start " + sandbox.program.front() + ": " + start.what();
-            return built;
+            return "cannot start " + sandbox.program.front() + ": " + start.what();
         }
-        built.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        took += std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
         const bool ok = !report.timed_out && !report.over_limit && !report.end.signal &&
                         report.end.exit_status == 0 && !report.limits.any();
-        if (!ok) {
-            const std::string messages = report.err.empty() ? report.out : report.err;
-            built.build_error =
-                report.over_limit
-                    ? "its build folder grew past " + std::to_string(largest_build >> 20U) + " MiB"
-                : report.timed_out ? build_hang(report.hang, limits)
-                : messages.empty() ? "its build ended with exit status " +
-                                         std::to_string(report.end.exit_status.value_or(-1))
-                                   : shown_lines(first_errors(messages));
+        if (ok) {
+            return {};
+        }
+        const std::string messages = report.err.empty() ? report.out : report.err;
+        return report.over_limit
+                   ? "its build folder grew past " + std::to_string(largest_build >> 20U) +
+                         " MiB or " + std::to_string(most_build_entries) + " entries"
+               : report.timed_out ? build_hang(report.hang, limits)
+               : messages.empty() ? "its build ended with exit status " +
+                                        std::to_string(report.end.exit_status.value_or(-1))
+                                  : shown_lines(first_errors(messages));
+    }
+
+    Room room_for_runs(const std::string& sources, const std::string& build_folder) const {
+        Room room;
+        room.placed = {{sources, room_submission, false}, {build_folder, room_build, false}};
+        room.working_folder = room_submission;
+        room.kept_out = settings_.kept_out;
+        return room;
+    }
+
+private:
+    const Submission& submission_;
+    const std::vector<Submission>& classmates_;
+    const BuildSettings& settings_;
+    Leftovers& leftovers_;
+};
+
+bool on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read only
+    std::istringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (access((fs::path(folder.empty() ? "." : folder) / name).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return name.find('/') != std::string::npos && access(name.c_str(), X_OK) == 0;
+}
+
+void add_notice(std::string& notice, const std::string& more) {
+    if (!more.empty()) {
+        notice += (notice.empty() ? "" : "; ") + more;
+    }
+}
+
+BuiltSubmission build_one(const Submission& submission, std::size_t index,
+                          const std::vector<Submission>& classmates, const BuildSettings& settings,
+                          Leftovers& leftovers) {
+    BuiltSubmission built;
+    if (submission.folder.empty()) {
+        built.program = submission.command;
+        built.language = "given";
+        return built;
+    }
+    const std::string build_folder =
+        (fs::path(settings.builds_folder) / build_folder_name(index, submission.id)).string();
+    try {
+        leftovers.make_inside(build_folder);
+    } catch (const std::runtime_error& error) {
+        built.build_error = error.what();
+        return built;
+    }
+    const BuildStep step(submission, classmates, settings, leftovers);
+    // In a room, the submission's own files, copied, are all that the build and the runs see.
+    // Without one, they are copied where archives are to be unpacked.
+    std::string sources = submission.folder;
+    if (settings.rooms != nullptr) {
+        sources = settings.rooms->make();
+        built.notice = room_notice(copy_into_room(submission.folder, sources));
+    } else if (holds_archive(submission.folder)) {
+        sources = build_folder + ".files";
+        fs::create_directory(sources);
+        built.notice = room_notice(copy_into_room(submission.folder, sources));
+    }
+    for (const std::string& unpacked : unpack_archives(
+             sources, build_folder,
+             [&](const std::vector<std::string>&command, const std::string&archive,
+                 const std::string&into) {
+                 const bool in_room = settings.rooms != nullptr;
+                 const std::string shown_archive = in_room
+                                                       ? std::string(room_submission) + "/" +
+                                                             fs::path(archive).filename().string()
+                                                       : archive;
+                 std::vector<std::string> words;
+                 for (const std::string& word : command) {
+                     words.push_back(word == "{archive}" ? shown_archive : word);
+                 }
+                 return step.run(words, fs::path(archive).parent_path().string(), into, built.took);
+             })) {
+        add_notice(built.notice, unpacked);
+    }
+    std::optional<BuildPlan> plan;
+    if (!settings.run.empty()) {
+        plan = BuildPlan{"given", settings.build, settings.run, {}, {}, {}, {}};
+    } else {
+        plan = plan_for_sources(sources);
+    }
+    if (!plan) {
+        built.build_error =
+            "no source file the checker knows (" + known_extensions() + "); give --build and --run";
+        return built;
+    }
+    built.language = plan->language;
+    for (const std::string& notice : plan->notices) {
+        add_notice(built.notice, notice);
+    }
+    if (!plan->tool.empty() && !on_path(plan->tool)) {
+        built.build_error = "it needs `" + plan->tool + "`, which is not on PATH";
+        return built;
+    }
+    const auto started = fs::file_time_type::clock::now();
+    if (!plan->build.empty()) {
+        built.build_error = step.run(plan->build, sources, build_folder, built.took);
+        if (!built.build_error.empty()) {
             return built;
         }
     }
-    built.program = run;
+    const bool in_room = settings.rooms != nullptr;
+    const Places places =
+        in_room ? Places{room_submission, room_build} : Places{sources, build_folder};
+    if (plan->run.empty()) {
+        const MadeProgram made = program_made(
+            build_folder, plan->made_in, (fs::path(sources) / plan->copied_from).string(), started);
+        if (made.path.empty()) {
+            built.build_error = "its build made no program";
+            return built;
+        }
+        add_notice(built.notice, made.notice);
+        plan->run = {"{build}/" + made.path};
+    }
+    built.program = filled_in(plan->run, places.dir, places.build);
     if (in_room) {
-        built.room = room_of(false);
+        built.room = step.room_for_runs(sources, build_folder);
     }
     return built;
 }
@@ -207,7 +298,46 @@ std::string first_errors(const std::string& messages) {
     while (!errors.empty() && errors.back() == '\n') {
         errors.pop_back();
     }
+    // The first line is what a grade book shows: the first error, where it is not already.
+    const std::string lead = leading_error(messages);
+    if (!lead.empty() && errors.rfind(lead, 0) != 0) {
+        errors = lead + "\n" + errors;
+    }
     return errors;
+}
+
+std::string leading_error(const std::string& messages) {
+    std::istringstream lines(messages);
+    for (std::string line; std::getline(lines, line);) {
+        const bool linker = line.find("multiple definition of") != std::string::npos ||
+                            line.find("undefined reference to") != std::string::npos;
+        const bool compiler = line.find("error:") != std::string::npos &&
+                              line.find("collect2:") == std::string::npos &&
+                              line.find("ld returned") == std::string::npos;
+        if (linker || compiler) {
+            // The linker names its temporary object files and sections:
+            // "/tmp/ccX.o:shop.c:(.text+0x0): ..." says no more than "shop.c: ...".
+            for (std::size_t at = line.find(".o:"); at != std::string::npos;
+                 at = line.find(".o:")) {
+                const std::size_t blank = line.rfind(' ', at);
+                const std::size_t token = blank == std::string::npos ? 0 : blank + 1;
+                line.erase(token, at + 3 - token);
+            }
+            for (std::size_t at = line.find(":(."); at != std::string::npos;
+                 at = line.find(":(.")) {
+                const std::size_t close = line.find(')', at);
+                if (close == std::string::npos) {
+                    break;
+                }
+                line.erase(at, close + 1 - at);
+            }
+            if (line.rfind("/usr/bin/ld: ", 0) == 0) {
+                line.erase(0, 13);
+            }
+            return line;
+        }
+    }
+    return {};
 }
 
 std::vector<BuiltSubmission> build_all(const std::vector<Submission>& submissions,

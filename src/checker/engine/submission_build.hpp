@@ -43,7 +43,13 @@ std::vector<BuiltSubmission> build_all(const std::vector<Submission>& submission
                                        const BuildSettings& settings, unsigned jobs,
                                        Leftovers& leftovers);
 
-// The first lines of a build's messages, enough to see what went wrong.
+// The first lines of a build's messages, enough to see what went wrong, the first error
+// leading.
 std::string first_errors(const std::string& messages);
+
+// The first line of a build's messages that is an error, a compiler's or a linker's ("multiple
+// definition of `main'", "undefined reference to ..."), without the linker's temporary
+// files; empty where none is.
+std::string leading_error(const std::string& messages);
 
 }  // namespace purrvale::check

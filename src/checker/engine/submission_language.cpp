@@ -1,82 +1,41 @@
+// A submission's plan from its files. The sources are found wherever they are in it (an IDE's
+// project folders, src/ beside include/), with the later of two versions of one file only. A
+// Makefile or CMakeLists.txt of its own is what builds it where it has one; then the program is
+// the one its build made. Otherwise its language is known by the kinds of file it holds, and the
+// file with the program's entry by what it says ("static void main (", "fn main (", ...), else
+// by a usual name, else the first.
 #include "checker/engine/submission_language.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "checker/engine/source_files.hpp"
 
 namespace purrvale::check {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The files of a submission with one of these extensions, sorted, so a build is the same each
-// time. A folder that holds nothing but one folder (as some platforms pack them) is looked into.
-std::vector<std::string> files_with(const fs::path& folder,
-                                    const std::vector<std::string>& extensions) {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string extension = entry.path().extension().string();
-        if (fs::is_regular_file(entry.symlink_status(error)) &&
-            std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
-            files.push_back(entry.path().filename().string());
+// The first of these programs on PATH; empty where none is.
+std::string first_on_path(const std::vector<std::string>& names) {
+    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read only
+    for (const std::string& name : names) {
+        std::istringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
+        for (std::string folder; std::getline(folders, folder, ':');) {
+            const fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
+            if (access(candidate.c_str(), X_OK) == 0) {
+                return name;
+            }
         }
     }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// A source file's text, as far as a source file may go: a larger one is no source the checker
-// reads whole, whatever it holds.
-std::string text_of(const fs::path& file) {
-    constexpr std::size_t largest_source = std::size_t{1} << 20U;
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    std::ifstream in(file, std::ios::binary);
-    std::string text(error ? 0 : std::min<std::uintmax_t>(size, largest_source), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
-}
-
-// The text with every run of white space one blank, and blanks around each '(' and '=', so
-// that "main (" and "main(" read alike.
-std::string spaced(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const bool blank =
-            c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-        if (c == '(' || c == '=') {
-            out += out.empty() || out.back() == ' ' ? "" : " ";
-            out += c;
-            out += ' ';
-        } else if (!blank) {
-            out += c;
-        } else if (!out.empty() && out.back() != ' ') {
-            out += ' ';
-        }
-    }
-    return out;
-}
-
-// The file that holds the program's entry: the one whose text, spaced, holds one of `marks`,
-// else one of the usual names, else the first.
-std::string entry_file(const fs::path& folder, const std::vector<std::string>& files,
-                       const std::vector<std::string>& marks,
-                       const std::vector<std::string>& usual) {
-    const auto found = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
-        const std::string text = spaced(text_of(folder / file));
-        return std::any_of(marks.begin(), marks.end(), [&](const std::string& mark) {
-            return text.find(mark) != std::string::npos;
-        });
-    });
-    if (found != files.end()) {
-        return *found;
-    }
-    const auto named = std::find_first_of(files.begin(), files.end(), usual.begin(), usual.end());
-    return named != files.end() ? *named : files.front();
+    return {};
 }
 
 std::vector<std::string> in_dir(const std::vector<std::string>& files) {
@@ -92,59 +51,213 @@ std::vector<std::string> joined(std::vector<std::string> words,
     return words;
 }
 
-std::optional<BuildPlan> java_plan(const fs::path& folder) {
-    const std::vector<std::string> files = files_with(folder, {".java"});
-    if (files.empty()) {
-        return std::nullopt;
+// The file among `files` whose text, spaced, holds one of `marks`, else one of the usual names
+// (in any folder), else the first.
+std::string entry_file(const SourceFiles& sources, const std::vector<std::string>& files,
+                       const std::vector<std::string>& marks,
+                       const std::vector<std::string>& usual) {
+    const auto found = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
+        const std::string text = spaced(sources.text(file));
+        return std::any_of(marks.begin(), marks.end(), [&](const std::string& mark) {
+            return text.find(mark) != std::string::npos;
+        });
+    });
+    if (found != files.end()) {
+        return *found;
     }
-    const std::string main_file =
-        entry_file(folder, files, {"static void main (", "static public void main ("}, {});
-    std::string main_class = fs::path(main_file).stem().string();
-    // "package a.b;" puts the class in that package.
-    const std::string text = spaced(text_of(folder / main_file));
-    const std::size_t package = text.rfind("package ", 0) == 0 ? 0 : text.find(" package ");
-    if (package != std::string::npos) {
-        const std::size_t name = text.find_first_not_of(' ', text.find("package ", package) + 8);
-        const std::size_t end = text.find_first_of(" ;", name);
-        if (name != std::string::npos && end != std::string::npos) {
-            main_class = text.substr(name, end - name) + "." + main_class;
+    for (const std::string& name : usual) {
+        const auto named = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
+            return fs::path(file).filename() == name;
+        });
+        if (named != files.end()) {
+            return *named;
         }
     }
-    return BuildPlan{"Java",
-                     joined({"javac", "-encoding", "UTF-8", "-d", "{build}"}, in_dir(files)),
-                     {"java", "-cp", "{build}", main_class}};
+    return files.front();
 }
 
-std::optional<BuildPlan> compiled_plan(const fs::path& folder, const char* language,
-                                       const std::vector<std::string>& extensions,
-                                       std::vector<std::string> compiler,
-                                       const std::vector<std::string>& after) {
-    const std::vector<std::string> files = files_with(folder, extensions);
+// The word after `keyword` at `from` or after it, up to a blank, ';', '{' or '<'.
+std::string word_after(const std::string& text, const std::string& keyword, std::size_t from) {
+    const std::size_t at = text.find(keyword, from);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = text.find_first_not_of(' ', at + keyword.size());
+    const std::size_t end = text.find_first_of(" ;{<", start);
+    return start == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+std::optional<BuildPlan> java_plan(const SourceFiles& sources) {
+    const std::vector<std::string> files = sources.with({".java"});
     if (files.empty()) {
         return std::nullopt;
     }
-    compiler = joined(joined(std::move(compiler), in_dir(files)), after);
-    return BuildPlan{language, compiler, {"{build}/shop"}};
+    const std::vector<std::string> marks{"static void main (", "static public void main ("};
+    const std::string main_file = entry_file(sources, files, marks, {});
+    // The class is the one that holds main, whatever its file is named, in its package.
+    const std::string text = " " + spaced(sources.text(main_file));
+    std::size_t main_at = std::string::npos;
+    for (const std::string& mark : marks) {
+        main_at = std::min(main_at, text.find(mark));
+    }
+    // The outermost class whose braces hold main.
+    std::string main_class = fs::path(main_file).stem().string();
+    std::size_t class_at = std::string::npos;
+    for (std::size_t at = text.find(" class "); at < main_at && main_at != std::string::npos;
+         at = text.find(" class ", at + 1)) {
+        const auto from = text.begin() + static_cast<std::ptrdiff_t>(at);
+        const auto to = text.begin() + static_cast<std::ptrdiff_t>(main_at);
+        if (std::count(from, to, '{') > std::count(from, to, '}')) {
+            class_at = at;
+            main_class = word_after(text, " class ", at);
+            break;
+        }
+    }
+    const std::string package = word_after(text, " package ", 0);
+    if (!package.empty() && text.find(" package ") < class_at) {
+        main_class = package + "." + main_class;
+    }
+    // The compiler takes a public class only from a file of its name: one named otherwise is
+    // compiled from a copy so named, in the build folder.
+    std::vector<std::string> copies;
+    std::vector<std::string> compiled;
+    for (const std::string& file : files) {
+        const std::string source = " " + spaced(sources.text(file));
+        std::string public_class;
+        for (const char* mark :
+             {" public class ", " public final class ", " public abstract class "}) {
+            if (public_class.empty()) {
+                public_class = word_after(source, mark, 0);
+            }
+        }
+        if (public_class.empty() || public_class == fs::path(file).stem().string()) {
+            compiled.push_back("{dir}/" + file);
+            continue;
+        }
+        const std::string copy =
+            (fs::path(file).parent_path() / (public_class + ".java")).generic_string();
+        copies.push_back("{dir}/" + file);
+        copies.push_back(copy);
+        compiled.push_back("{build}/.java/" + copy);
+    }
+    std::vector<std::string> build =
+        joined({"javac", "-encoding", "UTF-8", "-d", "{build}"}, compiled);
+    if (!copies.empty()) {
+        build =
+            joined(joined({"/bin/sh", "-c",
+                           "b=$1; shift; while [ \"$1\" != -- ]; do "
+                           "mkdir -p \"$(dirname \"$b/.java/$2\")\" && cp \"$1\" \"$b/.java/$2\" "
+                           "|| exit 1; shift 2; done; shift; exec \"$@\"",
+                           "sh", "{build}"},
+                          copies),
+                   joined({"--"}, build));
+    }
+    return BuildPlan{"Java", build, {"java", "-cp", "{build}", main_class}, "javac", {}, {}, {}};
 }
 
-std::optional<BuildPlan> rust_plan(const fs::path& folder) {
-    const std::vector<std::string> files = files_with(folder, {".rs"});
+// C and C++: every source, with each folder that holds a header searched for includes.
+std::optional<BuildPlan> native_plan(const SourceFiles& sources, const char* language,
+                                     const std::vector<std::string>& extensions,
+                                     std::vector<std::string> compiler,
+                                     const std::vector<std::string>& after) {
+    const std::vector<std::string> files = sources.with(extensions);
     if (files.empty()) {
         return std::nullopt;
     }
-    const std::string main_file = entry_file(folder, files, {"fn main ("}, {"main.rs"});
-    return BuildPlan{
-        "Rust", {"rustc", "-O", "-o", "{build}/shop", "{dir}/" + main_file}, {"{build}/shop"}};
+    std::vector<std::string> folders;
+    for (const std::string& header : sources.with({".h", ".hpp", ".hh", ".hxx"})) {
+        const std::string folder = fs::path(header).parent_path().generic_string();
+        const std::string word = "-I{dir}" + (folder.empty() ? "" : "/" + folder);
+        if (std::find(folders.begin(), folders.end(), word) == folders.end()) {
+            folders.push_back(word);
+        }
+    }
+    const std::string tool = compiler.front();
+    compiler = joined(joined(joined(std::move(compiler), folders), in_dir(files)), after);
+    return BuildPlan{language, compiler, {"{build}/shop"}, tool, {}, {}, {}};
 }
 
-// An interpreted program is checked for its syntax only, which writes nothing.
-std::optional<BuildPlan> python_plan(const fs::path& folder) {
-    const std::vector<std::string> files = files_with(folder, {".py"});
+std::optional<BuildPlan> rust_plan(const SourceFiles& sources) {
+    const std::vector<std::string> files = sources.with({".rs"});
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    const std::string main_file = entry_file(sources, files, {"fn main ("}, {"main.rs"});
+    return BuildPlan{"Rust",
+                     {"rustc", "-O", "-o", "{build}/shop", "{dir}/" + main_file},
+                     {"{build}/shop"},
+                     "rustc",
+                     {},
+                     {},
+                     {}};
+}
+
+// Go: the files of the main package, in the folder of the one with main, built with what the
+// machine has and nothing fetched.
+std::optional<BuildPlan> go_plan(const SourceFiles& sources) {
+    std::vector<std::string> files = sources.with({".go"});
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const std::string& file) {
+                                   return file.size() > 8 &&
+                                          file.compare(file.size() - 8, 8, "_test.go") == 0;
+                               }),
+                files.end());
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    const std::string main_file = entry_file(sources, files, {"func main ("}, {"main.go"});
+    const fs::path folder = fs::path(main_file).parent_path();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const std::string& file) {
+                                   return fs::path(file).parent_path() != folder;
+                               }),
+                files.end());
+    return BuildPlan{"Go",
+                     joined({"env", "GO111MODULE=off", "GOTOOLCHAIN=local", "GOFLAGS=",
+                             "GOCACHE={build}/.go-cache", "go", "build", "-o", "{build}/shop"},
+                            in_dir(files)),
+                     {"{build}/shop"},
+                     "go",
+                     {},
+                     {},
+                     {}};
+}
+
+// A language that runs from its source: which files, how its syntax is checked (which writes
+// nothing), what runs it, and how its entry is known.
+struct Interpreter {
+    const char* language;
+    std::vector<std::string> extensions;
+    std::vector<std::string> runners;   // the first of these on PATH runs it
+    std::vector<std::string> checkers;  // and the first of these checks it; none: unchecked
+    std::vector<std::string> check;     // the checker's words before the file
+    std::vector<std::string> marks;
+    std::vector<std::string> usual;
+};
+
+std::optional<BuildPlan> interpreted_plan(const SourceFiles& sources, const Interpreter& rules) {
+    const std::vector<std::string> files = sources.with(rules.extensions);
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    const std::string main_file = entry_file(sources, files, rules.marks, rules.usual);
+    std::string runner = first_on_path(rules.runners);
+    const std::string tool = runner.empty() ? rules.runners.front() : runner;
+    BuildPlan plan{rules.language, {}, {tool, "{dir}/" + main_file}, tool, {}, {}, {}};
+    const std::string checker = first_on_path(rules.checkers);
+    if (!checker.empty()) {
+        plan.build = joined(joined({checker}, rules.check), {"{dir}/" + main_file});
+    }
+    return plan;
+}
+
+std::optional<BuildPlan> python_plan(const SourceFiles& sources) {
+    const std::vector<std::string> files = sources.with({".py"});
     if (files.empty()) {
         return std::nullopt;
     }
     const std::string main_file =
-        entry_file(folder, files, {"__name__ = = '__main__'", "__name__ = = \"__main__\""},
+        entry_file(sources, files, {"__name__ = = '__main__'", "__name__ = = \"__main__\""},
                    {"main.py", "shop.py", "purrvale.py"});
     return BuildPlan{"Python",
                      joined({"python3", "-c",
@@ -153,66 +266,130 @@ std::optional<BuildPlan> python_plan(const fs::path& folder) {
                              "    with open(name, 'rb') as source:\n"
                              "        ast.parse(source.read(), name)\n"},
                             in_dir(files)),
-                     {"python3", "{dir}/" + main_file}};
+                     {"python3", "{dir}/" + main_file},
+                     "python3",
+                     {},
+                     {},
+                     {}};
 }
 
-std::optional<BuildPlan> node_plan(const fs::path& folder) {
-    const std::vector<std::string> files = files_with(folder, {".js", ".mjs"});
-    if (files.empty()) {
+const std::array<Interpreter, 5>& interpreters() {
+    static const std::array<Interpreter, 5> all{{
+        {"Node.js",
+         {".js", ".mjs"},
+         {"node", "nodejs"},
+         {"node", "nodejs"},
+         {"--check"},
+         {"process.stdin"},
+         {"main.js", "shop.js", "index.js"}},
+        {"Ruby",
+         {".rb"},
+         {"ruby"},
+         {"ruby"},
+         {"-c"},
+         {"if __FILE__ = = $0", "$stdin", "STDIN", "gets"},
+         {"main.rb", "shop.rb"}},
+        {"Perl", {".pl"}, {"perl"}, {"perl"}, {"-c"}, {"<STDIN>", "<>"}, {"main.pl", "shop.pl"}},
+        {"Lua",
+         {".lua"},
+         {"lua", "lua5.4", "lua5.3"},
+         {"luac", "luac5.4", "luac5.3"},
+         {"-p"},
+         {"io.read", "io.lines"},
+         {"main.lua", "shop.lua"}},
+        {"PHP",
+         {".php"},
+         {"php"},
+         {"php"},
+         {"-l"},
+         {"STDIN", "php://stdin", "fgets"},
+         {"main.php", "shop.php", "index.php"}},
+    }};
+    return all;
+}
+
+// A build the submission brings: its Makefile, or its CMakeLists.txt, nearest the top. Make
+// writes beside the sources, so they are copied into the build folder first, times kept, and
+// everything is remade; CMake builds out of its source folder.
+std::optional<BuildPlan> own_build_plan(const SourceFiles& sources) {
+    const std::array<const char*, 4> names{"CMakeLists.txt", "GNUmakefile", "Makefile", "makefile"};
+    std::optional<std::string> found;
+    for (const std::string& file : sources.files) {
+        const std::string name = fs::path(file).filename().string();
+        const bool known = std::find(names.begin(), names.end(), name) != names.end();
+        const auto depth = [](const std::string& path) {
+            return std::count(path.begin(), path.end(), '/');
+        };
+        if (known && (!found || depth(file) < depth(*found) ||
+                      (depth(file) == depth(*found) && name == "CMakeLists.txt"))) {
+            found = file;
+        }
+    }
+    if (!found) {
         return std::nullopt;
     }
-    const std::string main_file =
-        entry_file(folder, files, {"process.stdin"}, {"main.js", "shop.js", "index.js"});
-    return BuildPlan{
-        "Node.js", {"node", "--check", "{dir}/" + main_file}, {"node", "{dir}/" + main_file}};
+    const std::string folder = fs::path(*found).parent_path().generic_string();
+    const std::string dir = folder.empty() ? "{dir}" : "{dir}/" + folder;
+    if (fs::path(*found).filename() == "CMakeLists.txt") {
+        return BuildPlan{"CMake",
+                         {"/bin/sh", "-c",
+                          "cmake -S \"$1\" -B \"$2/out\" -DCMAKE_BUILD_TYPE=Release >&2 && "
+                          "cmake --build \"$2/out\" >&2",
+                          "sh", dir, "{build}"},
+                         {},
+                         "cmake",
+                         "out",
+                         {},
+                         {}};
+    }
+    return BuildPlan{"make",
+                     {"/bin/sh", "-c", "cp -R -p \"$1/.\" \"$2/src\" && make -B -C \"$2/src\" >&2",
+                      "sh", dir, "{build}"},
+                     {},
+                     "make",
+                     "src",
+                     folder,
+                     {}};
 }
 
 }  // namespace
 
 std::optional<BuildPlan> plan_for_sources(const std::string& folder) {
-    fs::path where = folder;
-    std::error_code error;
-    // A folder that holds one folder and nothing else is the submission's packing.
-    std::size_t count = 0;
-    fs::path only;
-    for (const fs::directory_entry& entry : fs::directory_iterator(where, error)) {
-        only = entry.path();
-        if (++count > 1) {
-            break;
+    const SourceFiles sources = source_files(folder);
+    std::optional<BuildPlan> plan = own_build_plan(sources);
+    if (!plan) {
+        plan = java_plan(sources);
+    }
+    if (!plan) {
+        plan = native_plan(sources, "C++", {".cpp", ".cc", ".cxx", ".C"},
+                           {"c++", "-O2", "-std=c++17", "-o", "{build}/shop"}, {});
+    }
+    if (!plan) {
+        plan = native_plan(sources, "C", {".c"}, {"cc", "-O2", "-o", "{build}/shop"}, {"-lm"});
+    }
+    if (!plan) {
+        plan = rust_plan(sources);
+    }
+    if (!plan) {
+        plan = go_plan(sources);
+    }
+    if (!plan) {
+        plan = python_plan(sources);
+    }
+    for (const Interpreter& rules : interpreters()) {
+        if (!plan) {
+            plan = interpreted_plan(sources, rules);
         }
     }
-    if (count == 1 && fs::is_directory(fs::symlink_status(only, error))) {
-        where = only;
-    }
-    std::optional<BuildPlan> plan = java_plan(where);
-    if (!plan) {
-        plan = compiled_plan(where, "C++", {".cpp", ".cc", ".cxx", ".C"},
-                             {"c++", "-O2", "-std=c++17", "-o", "{build}/shop"}, {});
-    }
-    if (!plan) {
-        plan = compiled_plan(where, "C", {".c"}, {"cc", "-O2", "-o", "{build}/shop"}, {"-lm"});
-    }
-    if (!plan) {
-        plan = rust_plan(where);
-    }
-    if (!plan) {
-        plan = python_plan(where);
-    }
-    if (!plan) {
-        plan = node_plan(where);
-    }
-    if (plan && where != fs::path(folder)) {
-        // The plan's {dir} is the folder given: the packing folder goes into each path.
-        const std::string inner = where.filename().string();
-        for (auto* words : {&plan->build, &plan->run}) {
-            for (std::string& word : *words) {
-                if (word.rfind("{dir}/", 0) == 0) {
-                    word.insert(6, inner + "/");
-                }
-            }
-        }
+    if (plan) {
+        plan->notices = sources.notices;
     }
     return plan;
+}
+
+std::string known_extensions() {
+    return ".c, .cpp, .java, .rs, .go, .py, .js, .rb, .pl, .lua, .php, a Makefile or "
+           "CMakeLists.txt";
 }
 
 std::vector<std::string> filled_in(const std::vector<std::string>& words, const std::string& dir,

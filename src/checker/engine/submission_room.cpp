@@ -93,7 +93,9 @@ public:
             }
             return;
         }
-        if (S_ISLNK(status.st_mode)) {
+        if (S_ISLNK(status.st_mode) && !limits_.links) {
+            copy_.left_out.push_back(name + " (a link)");
+        } else if (S_ISLNK(status.st_mode)) {
             link(from, to, entry, name);
         } else if (S_ISDIR(status.st_mode)) {
             if (depth >= limits_.deepest) {
@@ -181,6 +183,9 @@ private:
             left -= static_cast<std::size_t>(count);
         }
         bytes_ += size - left;
+        // Its time goes with it: which of two versions of a file is the later one is told by it.
+        const std::array<timespec, 2> times{status.st_atim, status.st_mtim};
+        futimens(out.get(), times.data());
     }
 
     const RoomLimits& limits_;

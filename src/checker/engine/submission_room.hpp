@@ -31,6 +31,7 @@ struct RoomLimits {
     std::size_t most_bytes = std::size_t{256} << 20U;
     std::size_t most_entries = 10000;
     int deepest = 16;
+    bool links = true;  // links that stay inside are copied; false: none is
 };
 
 // What a copy into a room did.

@@ -219,7 +219,8 @@ std::vector<ProgramResult> check_programs(const std::vector<std::vector<std::str
     return results;
 }
 
-// What the rooms left out of a submission, for the teacher: a line each.
+// What the teacher should know of how a submission was built: the files a room left out, the
+// versions passed over, the archives unpacked; a line each.
 void write_notices(const std::vector<ProgramResult>& results) {
     bool any = false;
     for (const ProgramResult& result : results) {
@@ -229,7 +230,7 @@ void write_notices(const std::vector<ProgramResult>& results) {
         const std::string who = !result.id.empty()
                                     ? shown_name(result.id) + " " + shown_name(result.name)
                                     : program_text(result.program);
-        std::cout << (any ? "" : "Left out of the rooms:\n") << "  " << who << ": " << result.notice
+        std::cout << (any ? "" : "About the submissions:\n") << "  " << who << ": " << result.notice
                   << '\n';
         any = true;
     }

@@ -15,19 +15,9 @@ bool has_ids(const std::vector<ProgramResult>& results) {
                        [](const ProgramResult& result) { return !result.id.empty(); });
 }
 
-// The line of a build's messages that says what is wrong: the first error, else the first.
+// The line of a build's error that says what is wrong: its first, where the first error leads.
 std::string first_line(const std::string& text) {
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        if (text.compare(at, end - at, "") != 0 &&
-            text.substr(at, end - at).find("error") != std::string::npos) {
-            start = at;
-            break;
-        }
-        at = end + 1;
-    }
-    return text.substr(start, text.find('\n', start) - start);
+    return text.substr(0, text.find('\n'));
 }
 
 }  // namespace
