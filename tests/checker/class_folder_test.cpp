@@ -287,8 +287,11 @@ TEST(ClassFolder, JavaAndAPlainCommandBuildInTheSandbox) {
     settings.builds_folder = (scratch / "builds").string();
     fs::create_directories(settings.builds_folder);
     settings.builds_folder = fs::canonical(settings.builds_folder).string();
-    const std::vector<Submission> class_of_one{
-        {"cy", "Cy", fs::canonical(scratch / "class" / "cy").string(), {}}};
+    Submission cy;
+    cy.id = "cy";
+    cy.name = "Cy";
+    cy.folder = fs::canonical(scratch / "class" / "cy").string();
+    const std::vector<Submission> class_of_one{cy};
     Leftovers leftovers;
     const std::vector<BuiltSubmission> built = build_all(class_of_one, settings, 1, leftovers);
     ASSERT_EQ(built.size(), 1U);
@@ -524,12 +527,12 @@ TEST(Roster, CsvCellsAndIdsFromFolderNames) {
     fs::create_directories(folder / "Ann Lee_1001_assignsubmission_file_");
     fs::create_directories(folder / "no id here");
     fs::create_directories(folder / ".hidden");
-    const std::vector<Submission> found = class_submissions(folder.string(), "_(\\d+)_");
+    const std::vector<Submission> found = class_submissions(folder.string(), "_(\\d+)_", "");
     ASSERT_EQ(found.size(), 2U);
     EXPECT_EQ(found[0].id, "1001");
     EXPECT_EQ(found[0].name, "Ann Lee");
     EXPECT_EQ(found[1].id, "no id here");
-    EXPECT_THROW(class_submissions(folder.string(), "(unclosed"), std::runtime_error);
+    EXPECT_THROW(class_submissions(folder.string(), "(unclosed", ""), std::runtime_error);
     fs::remove_all(folder);
 }
 

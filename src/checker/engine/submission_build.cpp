@@ -150,7 +150,13 @@ public:
         if (ok) {
             return {};
         }
-        const std::string messages = report.err.empty() ? report.out : report.err;
+        std::string messages = report.err.empty() ? report.out : report.err;
+        // In a room, the submission's files are named as the student knows them.
+        const std::string room_prefix = std::string(room_submission) + "/";
+        for (std::size_t at = messages.find(room_prefix); in_room && at != std::string::npos;
+             at = messages.find(room_prefix, at)) {
+            messages.erase(at, room_prefix.size());
+        }
         return report.over_limit
                    ? "its build folder grew past " + std::to_string(largest_build >> 20U) +
                          " MiB or " + std::to_string(most_build_entries) + " entries"
@@ -196,6 +202,10 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
                           const std::vector<Submission>& classmates, const BuildSettings& settings,
                           Leftovers& leftovers) {
     BuiltSubmission built;
+    if (!submission.missing.empty()) {
+        built.build_error = submission.missing;
+        return built;
+    }
     if (submission.folder.empty()) {
         built.program = submission.command;
         built.language = "given";
@@ -239,7 +249,9 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
         add_notice(built.notice, unpacked);
     }
     std::optional<BuildPlan> plan;
-    if (!settings.run.empty()) {
+    if (!submission.run.empty()) {
+        plan = BuildPlan{"given", submission.build, submission.run, {}, {}, {}, {}};
+    } else if (!settings.run.empty()) {
         plan = BuildPlan{"given", settings.build, settings.run, {}, {}, {}, {}};
     } else {
         plan = plan_for_sources(sources);

@@ -18,6 +18,10 @@ struct Submission {
     std::string name;
     std::string folder;                // absolute; empty where a command is given
     std::vector<std::string> command;  // how it runs, where it needs no build
+    // This student's own commands, where the class's do not build theirs (a roster's columns).
+    std::vector<std::string> build;
+    std::vector<std::string> run;
+    std::string missing;  // why there is nothing to check: a roster's row with no hand-in
 };
 
 // Points for the checks whose names match `pattern` (a name, or * and ?): --points.

@@ -99,14 +99,47 @@ std::vector<std::size_t> positions_held(const ClassShard& shard) {
 
 // The submissions of the shard built, then checked side by side: one result each, in the
 // class's order.
-std::vector<ProgramResult> check_submissions(const CommandLine& line, ClassShard& shard,
-                                             Leftovers& leftovers) {
-    std::vector<Submission> submissions;
-    if (!line.class_folder.empty()) {
-        submissions = class_submissions(line.class_folder, line.id_pattern);
+// Who the roster and the class folder do not agree on, for the teacher.
+void write_unlisted(const RosterClass& joined, Unlisted unlisted) {
+    const char* what = unlisted == Unlisted::grade ? "graded" : "not graded";
+    if (!joined.folders_without_row.empty()) {
+        std::cout << "Folders the roster has no row for, " << what << ":\n";
+        for (const std::string& folder : joined.folders_without_row) {
+            std::cout << "  " << shown_name(folder) << '\n';
+        }
     }
-    if (!line.roster.empty()) {
-        submissions = with_roster(std::move(submissions), line.roster, line.class_folder);
+    if (!joined.rows_without_folder.empty()) {
+        std::cout << "Roster rows with no folder in the class, " << what << ":\n";
+        for (const std::string& row : joined.rows_without_folder) {
+            std::cout << "  " << shown_name(row) << '\n';
+        }
+    }
+    if (!joined.folders_without_row.empty() || !joined.rows_without_folder.empty()) {
+        std::cout << "(--unlisted skip, grade or error says what becomes of them)\n\n"
+                  << std::flush;
+    }
+}
+
+std::vector<ProgramResult> check_submissions(const CommandLine& line, const RosterFile* roster,
+                                             ClassShard& shard, Leftovers& leftovers) {
+    std::vector<Submission> submissions;
+    // Moodle names each folder by the participant number its worksheet gives.
+    const std::string id_pattern =
+        line.id_pattern.empty() && roster != nullptr && roster->layout == RosterLayout::moodle
+            ? "_([0-9]+)_assign"
+            : line.id_pattern;
+    std::optional<TemporaryFolder> gathered;
+    if (!line.class_folder.empty()) {
+        gathered.emplace("purrvale-files-XXXXXX", leftovers);
+        submissions = class_submissions(line.class_folder, id_pattern, gathered->path());
+    }
+    if (roster != nullptr) {
+        // A roster that is the class grades each of its rows, handed in or not.
+        const Unlisted unlisted = line.class_folder.empty() ? Unlisted::grade : line.unlisted;
+        RosterClass joined =
+            with_roster(std::move(submissions), *roster, line.class_folder, unlisted);
+        write_unlisted(joined, unlisted);
+        submissions = std::move(joined.submissions);
     }
     if (submissions.empty()) {
         throw std::runtime_error("the class has no submissions");
@@ -259,11 +292,15 @@ int check_whole_class(const CommandLine& line, Leftovers& leftovers) {
                                               : " (shard " + std::to_string(shard.number) + " of " +
                                                     std::to_string(shard.count) + ")";
     std::vector<ProgramResult> results;
+    std::optional<RosterFile> roster;
     const auto started = std::chrono::steady_clock::now();
     try {
         if (line.from_submissions()) {
             write_class_heading("building and checking a class" + part, options);
-            results = check_submissions(line, shard, leftovers);
+            if (!line.roster.empty()) {
+                roster = read_roster(line.roster, line.assignment);
+            }
+            results = check_submissions(line, roster ? &*roster : nullptr, shard, leftovers);
         } else {
             const auto programs = class_programs(line);
             if (!programs) {
@@ -295,7 +332,7 @@ int check_whole_class(const CommandLine& line, Leftovers& leftovers) {
         result.points = result.suite ? points_of(*result.suite, line.point_rules)
                                      : points_missed(names, random_sessions, line.point_rules);
     }
-    return write_class_outputs(line, results, options, shard, started);
+    return write_class_outputs(line, results, options, shard, started, roster ? &*roster : nullptr);
 }
 
 }  // namespace purrvale::check

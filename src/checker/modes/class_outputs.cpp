@@ -14,10 +14,11 @@ namespace purrvale::check {
 
 int write_class_outputs(const CommandLine& line, std::vector<ProgramResult>& results,
                         const CheckOptions& options, const ClassShard& shard,
-                        std::chrono::steady_clock::time_point started) {
+                        std::chrono::steady_clock::time_point started, const RosterFile* roster) {
     // The students' own reports first, as the table of files orders them, and the table on
     // standard output once every file is written.
-    const bool written = write_class_files(line.outputs, {results, options, shard, line.outputs});
+    const bool written = write_class_files(
+        line.outputs, {results, options, shard, line.outputs, roster, line.scale});
     write_class_table(std::cout, results, options);
     write_timing(std::cout,
                  std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -27,6 +27,12 @@ std::optional<std::string> unused_option(const CommandLine& line) {
     if (line.class_folder.empty() && !line.id_pattern.empty()) {
         return "--id-pattern finds ids in the folders of --class, and needs it";
     }
+    if (line.roster.empty() && !line.assignment.empty()) {
+        return "--assignment names a column of a Canvas --roster, and needs one";
+    }
+    if (!line.whole_class() && line.scale != 0) {
+        return "--scale scales a class's grade book, and needs a class";
+    }
     if (!line.from_submissions() && (!line.build.empty() || !line.run.empty())) {
         return "--build and --run build the submissions of --class or --roster, and need one";
     }
@@ -209,9 +215,25 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                    "With --class: a regular expression that finds the student's id in the folder's "
                    "name (its first group, where it has one)");
     app.add_option("--roster", line.roster,
-                   "A CSV of the class with the columns id, name, and folder or command: names "
-                   "the students of --class, or is the class")
+                   "A CSV of the class with the columns id, name, and folder or command (and a "
+                   "student's own build and run), or Moodle's grading worksheet, or Canvas's "
+                   "gradebook export: names the students of --class, or is the class; --grades "
+                   "then writes it back, graded")
         ->check(CLI::ExistingFile);
+    app.add_option("--assignment", line.assignment,
+                   "With a Canvas roster: the assignment whose column takes the grades, where it "
+                   "has more than one");
+    std::string unlisted = "skip";
+    app.add_option("--unlisted", unlisted,
+                   "With --class and --roster: what becomes of a folder no row names, and of a "
+                   "row with no folder: skip them (they are listed), grade them (nothing handed "
+                   "in gets 0), or stop with an error")
+        ->check(CLI::IsMember({"skip", "grade", "error"}))
+        ->capture_default_str();
+    app.add_option("--scale", line.scale,
+                   "With a class: the grade book's maximum, every student's points scaled to it "
+                   "(by default a platform roster's maximum, else the points' own)")
+        ->check(CLI::PositiveNumber);
     std::string build_command;
     std::string run_command;
     app.add_option("--build", build_command,
@@ -270,6 +292,9 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                                          : DetailsMode::detect;
     options.limits.timeout = std::chrono::milliseconds(static_cast<long>(timeout_seconds * 1000));
     options.limits.start_limit = std::chrono::milliseconds(static_cast<long>(start_seconds * 1000));
+    line.unlisted = unlisted == "grade"   ? Unlisted::grade
+                    : unlisted == "error" ? Unlisted::error
+                                          : Unlisted::skip;
     options.whole_outputs = !line.keep_directory.empty();
     options.sandbox.enabled = sandbox == "on";
     options.terminal = !no_terminal;

@@ -7,6 +7,7 @@
 
 #include "checker/engine/check_suite.hpp"
 #include "checker/engine/class_check.hpp"
+#include "checker/engine/class_roster.hpp"
 #include "checker/engine/points.hpp"
 
 namespace purrvale::check {
@@ -24,6 +25,9 @@ struct CommandLine {
     std::string class_folder;
     std::string id_pattern;
     std::string roster;
+    std::string assignment;  // --assignment: the Canvas column a roster's grades go in
+    Unlisted unlisted = Unlisted::skip;
+    double scale = 0;  // --scale: the grade book's maximum; 0: the roster's, else the points'
     std::vector<std::string> build;  // --build, word by word
     std::vector<std::string> run;    // --run, word by word
     std::string builds_folder;       // --builds; empty: a folder of its own, removed at the end

@@ -57,13 +57,15 @@ const std::vector<OutputFile>& output_files() {
          [](const std::string& path, const ClassFiles& from) {
              return write_class_csv(path, from.results);
          }},
-        {"--grades", "With a class: write a grade book as CSV: id, name, points, maximum, feedback",
+        {"--grades",
+         "With a class: write a grade book as CSV: id, name, points, maximum, feedback; or the "
+         "platform's roster (Moodle's worksheet, Canvas's export) with the grades filled in",
          "Write a grade book as CSV: id, name, points, maximum, feedback",
          "--grades writes a class's grade book, and needs --class, --roster, --each or "
          "--each-from",
          nullptr, nullptr,
          [](const std::string& path, const ClassFiles& from) {
-             return write_grade_book(path, from.results);
+             return write_grade_book(path, from.results, from.roster, from.scale);
          }},
         {"--html",
          "Write a page to look at in a browser: the checks, and each failure with the expected "

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/engine/roster_file.hpp"
 #include "checker/model/check_options.hpp"
 #include "checker/model/check_results.hpp"
 #include "checker/model/class_results.hpp"
@@ -29,6 +30,8 @@ struct ClassFiles {
     const CheckOptions& options;
     const ClassShard& shard;
     const std::map<std::string, std::string>& paths;
+    const RosterFile* roster;  // a platform's roster, for its grade book; or none
+    double scale;              // the grade book's maximum; 0: the roster's, else the points'
 };
 
 struct OutputFile {

@@ -8,4 +8,7 @@ namespace purrvale::check {
 // begins with a quote mark, so that a name or an output never computes anything there.
 std::string csv_cell(std::string text);
 
+// The text as such a cell holds it, before its quotes.
+std::string formula_free(std::string text);
+
 }  // namespace purrvale::check

@@ -1,12 +1,81 @@
 #include "checker/outputs/grade_book.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <fstream>
 
 #include "checker/outputs/class_table.hpp"
 #include "checker/outputs/csv_cell.hpp"
 
 namespace purrvale::check {
+namespace {
+
+// A platform's cell as it was: quoted only where it must be.
+std::string plain_cell(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+// Points as a platform takes a grade: two decimals, as it writes its own.
+std::string grade_text(double points) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", points);
+    return text.data();
+}
+
+struct Scaled {
+    double score;
+    double maximum;
+};
+
+Scaled scaled(const ProgramResult& result, double maximum) {
+    if (maximum <= 0 || result.points.maximum <= 0) {
+        return {result.points.score, result.points.maximum};
+    }
+    return {result.points.score * maximum / result.points.maximum, maximum};
+}
+
+bool write_platform_book(std::ofstream& out, const std::vector<ProgramResult>& results,
+                         const RosterFile& roster, double maximum) {
+    std::vector<std::vector<std::string>> records = roster.records;
+    for (const RosterRow& row : roster.rows) {
+        const auto result =
+            std::find_if(results.begin(), results.end(),
+                         [&](const ProgramResult& one) { return one.id == row.id; });
+        if (result == results.end()) {
+            continue;
+        }
+        std::vector<std::string>& record = records[row.record];
+        const std::size_t widest =
+            std::max(roster.grade_column,
+                     roster.feedback_column == std::string::npos ? 0 : roster.feedback_column);
+        if (record.size() <= widest) {
+            record.resize(widest + 1);
+        }
+        record[roster.grade_column] = grade_text(scaled(*result, maximum).score);
+        if (roster.feedback_column != std::string::npos) {
+            // The feedback is the checker's own text: a cell a spreadsheet never reads as a
+            // formula.
+            record[roster.feedback_column] = formula_free(one_line_feedback(*result));
+        }
+    }
+    for (const std::vector<std::string>& record : records) {
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            out << (i == 0 ? "" : ",") << plain_cell(record[i]);
+        }
+        out << '\n';
+    }
+    return static_cast<bool>(out);
+}
+
+}  // namespace
 
 std::string one_line_feedback(const ProgramResult& result) {
     constexpr std::size_t most = 400;
@@ -21,12 +90,18 @@ std::string one_line_feedback(const ProgramResult& result) {
     return feedback;
 }
 
-bool write_grade_book(const std::string& path, const std::vector<ProgramResult>& results) {
+bool write_grade_book(const std::string& path, const std::vector<ProgramResult>& results,
+                      const RosterFile* roster, double scale) {
     std::ofstream out(path, std::ios::binary);
+    const double maximum = scale > 0 ? scale : roster != nullptr ? roster->maximum : 0;
+    if (roster != nullptr && roster->layout != RosterLayout::own) {
+        return write_platform_book(out, results, *roster, maximum);
+    }
     out << "id,name,points,maximum,feedback\n";
     for (const ProgramResult& result : results) {
+        const Scaled points = scaled(result, maximum);
         out << csv_cell(result.id) << ',' << csv_cell(result.name) << ','
-            << points_text(result.points.score) << ',' << points_text(result.points.maximum) << ','
+            << points_text(points.score) << ',' << points_text(points.maximum) << ','
             << csv_cell(one_line_feedback(result)) << '\n';
     }
     return static_cast<bool>(out);
