@@ -115,6 +115,29 @@ TEST(ClassFolder, EachSubmissionIsBuiltCheckedGivenPointsAndItsOwnReport) {
         }
     }
     EXPECT_TRUE(contains(read_file(reports / "1004" / "report.txt"), "does not build"));
+    // A student's report is a verdict they can carry away: their points first, their files by
+    // their own names, a command they can run on their own machine, and nothing of the
+    // teacher's machine; results.json as an autograder's.
+    for (const char* id : {"1001", "1004"}) {
+        const std::string text = read_file(reports / id / "report.txt");
+        const std::string points = std::string(id) == "1001" ? most : "0";
+        EXPECT_EQ(text.rfind("Points: " + points + " of " + most + "\nSubmission: shop.", 0), 0U)
+            << text;
+        const nlohmann::json results =
+            nlohmann::json::parse(read_file(reports / id / "results.json"));
+        EXPECT_EQ(test_support::points_number(results["score"]), points);
+        EXPECT_EQ(results["max_score"], maximum);
+        EXPECT_EQ(results["tests"].size(), ann["points_by_check"].size());
+        for (const char* file : {"report.html", "report.txt", "results.json"}) {
+            const std::string shown = read_file(reports / id / file);
+            for (const char* machine :
+                 {"/build", "/submission", "purrvale-builds", "purrvale-rooms", scratch.c_str()}) {
+                EXPECT_FALSE(contains(shown, machine)) << id << "/" << file << " names " << machine;
+            }
+        }
+    }
+    EXPECT_TRUE(
+        contains(read_file(reports / "1001" / "report.html"), "--sessions 8 -- ./shop</code>"));
     // The class page links to them.
     EXPECT_TRUE(contains(read_file(page), "href=\"reports/1001/report.html\""));
     fs::remove_all(scratch);

@@ -59,7 +59,8 @@ std::vector<std::string> every_file(const fs::path& folder) {
 // JSON with the times and the slowest check, which hang on the machine's load, left out.
 json without_times(json value) {
     if (value.is_object()) {
-        for (const char* timed : {"seconds", "slowest_seconds", "slowest_check"}) {
+        for (const char* timed :
+             {"seconds", "slowest_seconds", "slowest_check", "execution_time"}) {
             value.erase(timed);
         }
         for (auto& [key, part] : value.items()) {

@@ -192,6 +192,38 @@ bool on_path(const std::string& name) {
     return name.find('/') != std::string::npos && access(name.c_str(), X_OK) == 0;
 }
 
+// A plan's run as its student runs it in the submission's folder: "{build}/shop" is "./shop",
+// "{dir}/shop.py" is "shop.py", "{build}" alone is ".".
+std::vector<std::string> shown_run(const std::vector<std::string>& run) {
+    std::vector<std::string> shown;
+    for (const std::string& word : run) {
+        if (word == "{build}" || word == "{dir}") {
+            shown.emplace_back(".");
+        } else if (word.rfind("{build}/", 0) == 0) {
+            shown.push_back("./" + fs::path(word).filename().string());
+        } else if (word.rfind("{dir}/", 0) == 0) {
+            shown.push_back(word.substr(6));
+        } else {
+            shown.push_back(word);
+        }
+    }
+    return shown;
+}
+
+// The submission's files that a plan names: those it builds from, or the one it runs.
+std::vector<std::string> plan_sources(const BuildPlan& plan) {
+    std::vector<std::string> sources;
+    for (const auto* words : {&plan.build, &plan.run}) {
+        for (const std::string& word : *words) {
+            if (word.rfind("{dir}/", 0) == 0 &&
+                std::find(sources.begin(), sources.end(), word.substr(6)) == sources.end()) {
+                sources.push_back(word.substr(6));
+            }
+        }
+    }
+    return sources;
+}
+
 void add_notice(std::string& notice, const std::string& more) {
     if (!more.empty()) {
         notice += (notice.empty() ? "" : "; ") + more;
@@ -208,6 +240,7 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
     }
     if (submission.folder.empty()) {
         built.program = submission.command;
+        built.shown = submission.command;
         built.language = "given";
         return built;
     }
@@ -262,6 +295,7 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
         return built;
     }
     built.language = plan->language;
+    built.sources = plan_sources(*plan);
     for (const std::string& notice : plan->notices) {
         add_notice(built.notice, notice);
     }
@@ -290,6 +324,7 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
         plan->run = {"{build}/" + made.path};
     }
     built.program = filled_in(plan->run, places.dir, places.build);
+    built.shown = shown_run(plan->run);
     if (in_room) {
         built.room = step.room_for_runs(sources, build_folder);
     }

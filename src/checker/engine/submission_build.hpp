@@ -26,6 +26,9 @@ struct BuildSettings {
 // A submission ready to run, or why it is not.
 struct BuiltSubmission {
     std::vector<std::string> program;  // what runs it; empty where it does not build
+    // What runs it on its student's machine, in its own folder: "./shop", "python3 shop.py".
+    std::vector<std::string> shown;
+    std::vector<std::string> sources;  // the files it was built from, inside the submission
     std::optional<Room> room;          // where it runs, in the sandbox
     std::string language;
     std::string build_error;  // the compiler's first errors, or why nothing was built

@@ -56,8 +56,9 @@ struct ProgramResult {
     std::string id;
     std::string name;
     std::string language;
-    std::string build_error;  // the compiler's first errors, where it does not build
-    std::string notice;       // what of its files was left out of its room, for the teacher
+    std::vector<std::string> sources;  // the files it was built from, as its student named them
+    std::string build_error;           // the compiler's first errors, where it does not build
+    std::string notice;  // what of its files was left out of its room, for the teacher
     Points points;
     std::string report_link;   // the student's own page, from the class page
     std::size_t position = 0;  // its place in the whole class, from 0, where a shard holds part

@@ -178,7 +178,7 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, const Rost
     std::vector<ClassProgram> programs;
     for (const BuiltSubmission& one : built) {
         if (!one.program.empty()) {
-            programs.push_back({one.program, one.program, one.room, one.notice});
+            programs.push_back({one.program, one.shown, one.room, one.notice});
         }
     }
     // Without a room, every classmate's folder is hidden from each program, those of other
@@ -204,6 +204,7 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, const Rost
         result.id = submissions[i].id;
         result.name = submissions[i].name;
         result.language = built[i].language;
+        result.sources = built[i].sources;
         result.took += built[i].took;
         result.position = positions[i];
         results.push_back(std::move(result));

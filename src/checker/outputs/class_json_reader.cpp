@@ -105,6 +105,9 @@ ProgramResult program_of(const json& program) {
     result.name = text_at(program, "name");
     result.program = texts_at(program, "program");
     result.language = text_at(program, "language");
+    if (program.contains("sources")) {
+        result.sources = texts_at(program, "sources");
+    }
     result.build_error =
         program.at("build_error").is_null() ? std::string() : text_at(program, "build_error");
     result.points.score = program.at("points").get<double>();

@@ -235,11 +235,17 @@ bool write_page_end(std::ofstream& out) {
 }  // namespace
 
 bool write_html_report(const std::string& path, const SuiteResult& suite,
-                       const CheckOptions& options) {
+                       const CheckOptions& options, const std::string& lead) {
     std::ofstream out(path, std::ios::binary);
     write_page_start(out, "purrvale-check: " + program_text(options.program) +
                               (suite.all_agree() ? ": all agree" : ": differs"));
     out << "<h1>purrvale-check: <code>" << text(program_text(options.program)) << "</code></h1>\n";
+    for (std::size_t at = 0; at < lead.size();) {
+        const std::size_t end = std::min(lead.find('\n', at), lead.size());
+        out << "<p class=\"lead\">" << html_line(lead.substr(at, end - at), std::nullopt)
+            << "</p>\n";
+        at = end + 1;
+    }
     write_suite(out, suite, options, "");
     return write_page_end(out);
 }

@@ -13,9 +13,10 @@ namespace purrvale::check {
 // passed or failed; then each failing check and the shrunk random session with what was typed,
 // the expected and actual output side by side with their differences marked, the problems and
 // the hint. What a program wrote is only ever text there, and the page runs no script at all.
-// Returns whether the file was written.
+// `lead`, where given, comes first, under the title: a student's points. Returns whether the
+// file was written.
 bool write_html_report(const std::string& path, const SuiteResult& suite,
-                       const CheckOptions& options);
+                       const CheckOptions& options, const std::string& lead = "");
 
 // A class on one page: the table of programs, each row a link to the program's own report
 // further down, beside a bar chart of how many programs failed each named check.

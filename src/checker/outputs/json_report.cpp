@@ -196,6 +196,7 @@ bool write_class_json(const std::string& path, const std::vector<ProgramResult>&
         put_text(who, "name", result.name);
         put_texts(who, "program", result.program);
         put_text(who, "language", result.language);
+        put_texts(who, "sources", result.sources);
         if (result.build_error.empty()) {
             who["build_error"] = nullptr;
         } else {
