@@ -17,6 +17,7 @@
 #include "checker/modes/merge_mode.hpp"
 #include "checker/modes/program_mode.hpp"
 #include "checker/modes/run_facts.hpp"
+#include "checker/modes/submission_mode.hpp"
 
 namespace {
 
@@ -51,6 +52,9 @@ int check(int argc, char** argv) {
     }
     Leftovers leftovers;
     clean_up_on_interrupt(leftovers);
+    if (!line.submission.empty()) {
+        return check_submission(std::move(line), leftovers);
+    }
     if (line.options.sandbox.enabled) {
         try {
             make_sandbox(line.options.sandbox, leftovers);

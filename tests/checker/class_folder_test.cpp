@@ -275,7 +275,7 @@ TEST(BuildErrors, TheFirstErrorLeadsWithoutTheLinkersFiles) {
     const std::string compiler = "shop.c: In function 'main':\nshop.c:3:5: error: 'x' undeclared\n";
     EXPECT_EQ(leading_error(compiler), "shop.c:3:5: error: 'x' undeclared");
     EXPECT_EQ(first_errors(compiler),
-              "shop.c:3:5: error: 'x' undeclared\n" + compiler.substr(0, compiler.size() - 1));
+              "shop.c:3:5: error: 'x' undeclared\nshop.c: In function 'main':");
     EXPECT_EQ(leading_error("warning: unused\n"), "");
 }
 
@@ -361,6 +361,40 @@ TEST(ClassFolder, AnAutograderGetsAScoreAndATestForEachCheck) {
                      [](const auto& test) { return test["name"] == "the typical visit"; });
     ASSERT_NE(typical, graded["tests"].end());
     EXPECT_TRUE(contains((*typical)["output"], "not 6 wide")) << (*typical)["output"];
+    fs::remove_all(scratch);
+}
+
+// The autograder, end to end: the submission's folder built as a class's are, the results file
+// written whatever happens, with its maximum, its time and what students see before the grades
+// are published.
+TEST(ClassFolder, TheAutograderBuildsItsSubmissionAndAlwaysWritesItsResults) {
+    const fs::path scratch = scratch_directory("autograder");
+    fs::create_directories(scratch / "submission" / "src");
+    std::ofstream(scratch / "submission" / "src" / "shop.cpp") << read_file(student_source);
+    const std::string results = (scratch / "results.json").string();
+    RunReport run =
+        run_checker({"--seed", "3", "--sessions", "4", "--gradescope", results, "--hidden",
+                     "on a terminal: *", "--submission", (scratch / "submission").string()});
+    EXPECT_EQ(run.end.exit_status, 0) << run.out << run.err;
+    nlohmann::json graded = nlohmann::json::parse(read_file(results));
+    EXPECT_EQ(graded["score"], graded["max_score"]);
+    EXPECT_EQ(graded["output_format"], "text");
+    EXPECT_GT(static_cast<double>(graded["execution_time"]), 0);
+    for (const auto& test : graded["tests"]) {
+        const bool terminal = contains(test["name"], "on a terminal: ");
+        EXPECT_EQ(test["visibility"], terminal ? "after_published" : "visible") << test["name"];
+    }
+
+    std::ofstream(scratch / "submission" / "src" / "shop.cpp") << "int main() { return x; }\n";
+    run = run_checker({"--sessions", "4", "--gradescope", results, "--submission",
+                       (scratch / "submission").string()});
+    EXPECT_EQ(run.end.exit_status, 1) << run.out << run.err;
+    graded = nlohmann::json::parse(read_file(results));
+    EXPECT_EQ(graded["score"], 0);
+    EXPECT_EQ(graded["max_score"], 63);
+    EXPECT_TRUE(contains(graded["output"], "It does not build:\nsrc/shop.cpp:1:"))
+        << graded["output"];
+    EXPECT_EQ(graded["tests"].back()["visibility"], "after_published");
     fs::remove_all(scratch);
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "checker/plan/check_plan.hpp"
+
 namespace purrvale::check {
 namespace {
 
@@ -42,13 +44,14 @@ Points points_of(const SuiteResult& suite, const std::vector<PointRule>& rules) 
     return points;
 }
 
-Points points_missed(const std::vector<std::string>& named, bool random_sessions,
-                     const std::vector<PointRule>& rules) {
+Points points_missed(const CheckOptions& options, const std::vector<PointRule>& rules) {
     Points points;
-    for (const std::string& name : named) {
-        add(points, {name, 0, worth(name, rules, 1)});
+    for (const std::string& name : named_check_names(options)) {
+        if (chosen(options, name)) {
+            add(points, {name, 0, worth(name, rules, 1)});
+        }
     }
-    if (random_sessions) {
+    if (options.sessions != 0 && chosen(options, random_sessions_name)) {
         add(points,
             {random_sessions_name, 0, worth(random_sessions_name, rules, random_sessions_points)});
     }

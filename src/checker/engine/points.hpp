@@ -12,10 +12,9 @@ namespace purrvale::check {
 // What a program's checks earned.
 Points points_of(const SuiteResult& suite, const std::vector<PointRule>& rules);
 
-// What a program that never ran could have earned: each of the named checks given, and the
+// What a program that never ran could have earned: each of the named checks chosen, and the
 // random sessions where they were to run; none earned.
-Points points_missed(const std::vector<std::string>& named, bool random_sessions,
-                     const std::vector<PointRule>& rules);
+Points points_missed(const CheckOptions& options, const std::vector<PointRule>& rules);
 
 // The rules of a --points file: one a line, "NAME OR PATTERN,POINTS"; blank lines and lines
 // starting with # are passed over. Throws std::runtime_error naming the line it cannot read.

@@ -348,6 +348,15 @@ std::string first_errors(const std::string& messages) {
     // The first line is what a grade book shows: the first error, where it is not already.
     const std::string lead = leading_error(messages);
     if (!lead.empty() && errors.rfind(lead, 0) != 0) {
+        // Where it is among the lines shown, it moves to the top.
+        for (std::size_t at = errors.find("\n" + lead); at != std::string::npos;
+             at = errors.find("\n" + lead, at + 1)) {
+            const std::size_t after = at + 1 + lead.size();
+            if (after == errors.size() || errors[after] == '\n') {
+                errors.erase(at, lead.size() + 1);
+                break;
+            }
+        }
         errors = lead + "\n" + errors;
     }
     return errors;

@@ -13,6 +13,7 @@
 #include "checker/engine/class_check.hpp"
 #include "checker/engine/class_roster.hpp"
 #include "checker/engine/submission_build.hpp"
+#include "checker/modes/build_settings.hpp"
 #include "checker/modes/class_outputs.hpp"
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
@@ -54,36 +55,6 @@ std::optional<std::vector<std::vector<std::string>>> class_programs(const Comman
                                   [](const auto& words) { return words.empty(); }),
                    programs.end());
     return programs;
-}
-
-// The folder for the builds: the one given, or one of the checker's own, gone once the check is.
-class BuildsFolder {
-public:
-    BuildsFolder(const std::string& given, Leftovers& leftovers) {
-        if (given.empty()) {
-            own_.emplace("purrvale-builds-XXXXXX", leftovers);
-            path_ = own_->path();
-        } else {
-            fs::create_directories(given);
-            path_ = fs::canonical(given).string();
-        }
-    }
-
-    const std::string& path() const { return path_; }
-
-private:
-    std::optional<TemporaryFolder> own_;
-    std::string path_;
-};
-
-// The folders whose content no room shows: the one the checker started in, and the class's.
-std::vector<std::string> kept_out_of_rooms(const CommandLine& line) {
-    std::error_code error;
-    std::vector<std::string> folders{fs::current_path(error).string()};
-    if (!line.class_folder.empty()) {
-        folders.push_back(fs::absolute(line.class_folder, error).lexically_normal().string());
-    }
-    return folders;
 }
 
 // The positions in the class of the submissions that the shard holds.
@@ -156,14 +127,7 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, const Rost
     if (options.sandbox.enabled) {
         rooms.emplace(leftovers);
     }
-    BuildSettings settings;
-    settings.build = line.build;
-    settings.run = line.run;
-    settings.builds_folder = builds.path();
-    settings.sandbox = line.options.sandbox;
-    settings.time_limit = std::chrono::milliseconds(static_cast<long>(line.build_seconds * 1000));
-    settings.rooms = rooms ? &*rooms : nullptr;
-    settings.kept_out = kept_out_of_rooms(line);
+    const BuildSettings settings = build_settings(line, builds.path(), rooms ? &*rooms : nullptr);
     const auto started = std::chrono::steady_clock::now();
     const std::vector<BuiltSubmission> built =
         build_all(submissions, settings, line.options.jobs, leftovers);
@@ -324,14 +288,9 @@ int check_whole_class(const CommandLine& line, Leftovers& leftovers) {
     }
     write_notices(results);
     // A submission that never ran misses what the others could earn: the checks chosen.
-    std::vector<std::string> names = named_check_names(options);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const std::string& name) { return !chosen(options, name); }),
-                names.end());
-    const bool random_sessions = options.sessions != 0 && chosen(options, random_sessions_name);
     for (ProgramResult& result : results) {
         result.points = result.suite ? points_of(*result.suite, line.point_rules)
-                                     : points_missed(names, random_sessions, line.point_rules);
+                                     : points_missed(options, line.point_rules);
     }
     return write_class_outputs(line, results, options, shard, started, roster ? &*roster : nullptr);
 }

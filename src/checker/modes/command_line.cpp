@@ -33,13 +33,21 @@ std::optional<std::string> unused_option(const CommandLine& line) {
     if (!line.whole_class() && line.scale != 0) {
         return "--scale scales a class's grade book, and needs a class";
     }
-    if (!line.from_submissions() && (!line.build.empty() || !line.run.empty())) {
-        return "--build and --run build the submissions of --class or --roster, and need one";
+    if (!line.submission.empty() && output_path(line.outputs, "--gradescope").empty()) {
+        return "--submission builds the autograder's submission, and needs --gradescope";
+    }
+    if (!line.submission.empty() && (line.whole_class() || !line.options.program.empty())) {
+        return "--submission is the one program to check: no class, and no program after --";
+    }
+    if (!line.from_submissions() && line.submission.empty() &&
+        (!line.build.empty() || !line.run.empty())) {
+        return "--build and --run build the submissions of --class, --roster or --submission, "
+               "and need one";
     }
     if (!line.build.empty() && line.run.empty()) {
         return "--build needs --run, to say how the built program runs";
     }
-    if (!line.from_submissions() && !line.builds_folder.empty()) {
+    if (!line.from_submissions() && line.submission.empty() && !line.builds_folder.empty()) {
         return "--builds holds the builds of --class or --roster, and needs one";
     }
     if (line.from_submissions() && (line.each || !line.each_from.empty())) {
@@ -234,6 +242,15 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                    "With a class: the grade book's maximum, every student's points scaled to it "
                    "(by default a platform roster's maximum, else the points' own)")
         ->check(CLI::PositiveNumber);
+    app.add_option("--submission", line.submission,
+                   "With --gradescope: build the one submission in this folder as a class's are, "
+                   "check it, and write the results file whatever happens")
+        ->check(CLI::ExistingDirectory);
+    std::vector<std::string> hidden;
+    app.add_option("--hidden", hidden,
+                   "With --gradescope: the checks (names, or * and ? patterns) that students see "
+                   "only once the grades are published; may be given again (by default the "
+                   "random sessions)");
     std::string build_command;
     std::string run_command;
     app.add_option("--build", build_command,
@@ -267,8 +284,11 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
         return app.exit(error) == 0 ? all_agree : could_not_run;
     }
 
+    if (!hidden.empty()) {
+        line.hidden = hidden;
+    }
     if (options.program.empty() && line.each_from.empty() && line.class_folder.empty() &&
-        line.roster.empty()) {
+        line.roster.empty() && line.submission.empty()) {
         std::cerr << "purrvale-check: a program to check is required, after --\n";
         return could_not_run;
     }

@@ -25,6 +25,9 @@ struct CommandLine {
     std::string class_folder;
     std::string id_pattern;
     std::string roster;
+    // The autograder's one submission, built from its folder as a class's are.
+    std::string submission;
+    std::vector<std::string> hidden{random_sessions_name};  // --hidden: seen once published
     std::string assignment;  // --assignment: the Canvas column a roster's grades go in
     Unlisted unlisted = Unlisted::skip;
     double scale = 0;  // --scale: the grade book's maximum; 0: the roster's, else the points'

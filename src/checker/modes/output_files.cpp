@@ -81,8 +81,8 @@ const std::vector<OutputFile>& output_files() {
          "Write a course autograder's results file (score, and each check as a test)", nullptr,
          nullptr, "--gradescope is for one submission, as the autograder runs it",
          [](const std::string& path, const ProgramFiles& from) {
-             return write_gradescope_results(path, from.suite,
-                                             points_of(from.suite, from.point_rules));
+             return write_gradescope_results(
+                 path, from.suite, points_of(from.suite, from.point_rules), from.autograder);
          },
          nullptr},
     };

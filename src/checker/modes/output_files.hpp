@@ -13,6 +13,7 @@
 #include "checker/model/check_options.hpp"
 #include "checker/model/check_results.hpp"
 #include "checker/model/class_results.hpp"
+#include "checker/outputs/gradescope_report.hpp"
 
 namespace purrvale::check {
 
@@ -21,6 +22,7 @@ struct ProgramFiles {
     const SuiteResult& suite;
     const CheckOptions& options;
     const std::vector<PointRule>& point_rules;
+    const AutograderView& autograder;
 };
 
 // What a class's files are written from; `paths` are all the files asked for, since one links

@@ -10,6 +10,7 @@
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/output_files.hpp"
 #include "checker/modes/run_facts.hpp"
+#include "checker/modes/submission_mode.hpp"
 #include "checker/outputs/kept_files.hpp"
 #include "checker/outputs/text_report.hpp"
 
@@ -89,10 +90,12 @@ int check_one_program(CommandLine line, Leftovers& leftovers) {
         progress.clear();
         std::cerr << "purrvale-check: cannot run " << program_text({options.program.front()})
                   << ": " << error.what() << '\n';
+        write_autograder_unrun(line, std::string("It cannot be started: ") + error.what());
         return could_not_run;
     } catch (const SandboxUnavailable& error) {
         progress.clear();
         std::cerr << sandbox_unavailable(error) << '\n';
+        write_autograder_unrun(line, "The checker could not run it: " + sandbox_unavailable(error));
         return could_not_run;
     }
     progress.clear();
@@ -102,7 +105,12 @@ int check_one_program(CommandLine line, Leftovers& leftovers) {
                      std::chrono::steady_clock::now() - started),
                  own_processor_time());
 
-    bool written = write_program_files(line.outputs, {suite, options, line.point_rules});
+    AutograderView autograder;
+    autograder.hidden = line.hidden;
+    autograder.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    bool written =
+        write_program_files(line.outputs, {suite, options, line.point_rules, autograder});
     const auto write = [&](const std::string& path, bool done) {
         if (!path.empty() && !done) {
             std::cerr << "purrvale-check: cannot write " << path << '\n';
