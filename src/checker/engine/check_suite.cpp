@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "checker/engine/points.hpp"
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/kept_output.hpp"
 #include "checker/judging/screen_problem.hpp"
@@ -161,6 +162,7 @@ CheckResult timed(const Run& run) {
 
 // Hands a judged check to whoever keeps whole outputs, then keeps only what the reports show.
 CheckResult settled(CheckResult result, const CheckOptions& options) {
+    result.judgement.tolerated = tolerated_text(result.judgement, options.tolerate);
     if (options.on_judged) {
         options.on_judged(result);
     }

@@ -2,10 +2,12 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
 
+#include "checker/judging/difference_kinds.hpp"
 #include "checker/plan/check_plan.hpp"
 
 namespace purrvale::check {
@@ -28,18 +30,61 @@ void add(Points& points, CheckPoints check) {
 
 }  // namespace
 
-Points points_of(const SuiteResult& suite, const std::vector<PointRule>& rules) {
+double tolerated_fraction(const Judgement& judgement, const std::vector<Tolerance>& tolerate) {
+    if (judgement.agrees) {
+        return 1;
+    }
+    if (!judgement.difference_kinds || tolerate.empty()) {
+        return 0;
+    }
+    double fraction = 1;
+    for (const std::string& kind : *judgement.difference_kinds) {
+        const auto found = std::find_if(tolerate.begin(), tolerate.end(),
+                                        [&](const Tolerance& one) { return one.kind == kind; });
+        fraction = found == tolerate.end() ? 0 : std::min(fraction, found->fraction);
+    }
+    return fraction;
+}
+
+std::string tolerated_text(const Judgement& judgement, const std::vector<Tolerance>& tolerate) {
+    const double fraction = tolerated_fraction(judgement, tolerate);
+    if (judgement.agrees || fraction <= 0) {
+        return {};
+    }
+    std::string kinds;
+    for (const std::string& kind : *judgement.difference_kinds) {
+        const auto& all = difference_kinds();
+        const auto named = std::find_if(
+            all.begin(), all.end(), [&](const DifferenceKind& one) { return one.option == kind; });
+        kinds += (kinds.empty() ? "" : ", ") +
+                 std::string(named == all.end() ? kind.c_str() : named->said);
+    }
+    return "Tolerated: its only differences are " + kinds + ", for " + points_text(fraction) +
+           " of its points.";
+}
+
+Points points_of(const SuiteResult& suite, const std::vector<PointRule>& rules,
+                 const std::vector<Tolerance>& tolerate) {
     Points points;
     for (const CheckResult& result : suite.named) {
         const double maximum = worth(result.name, rules, 1);
-        add(points, {result.name, result.judgement.agrees ? maximum : 0, maximum});
+        add(points, {result.name, maximum * tolerated_fraction(result.judgement, tolerate), maximum,
+                     tolerated_text(result.judgement, tolerate)});
     }
     if (suite.random_planned() != 0) {
         const double maximum = worth(random_sessions_name, rules, random_sessions_points);
+        double earned = 0;
+        std::size_t tolerated = 0;
+        for (const CheckResult& result : suite.random) {
+            const double fraction = tolerated_fraction(result.judgement, tolerate);
+            earned += fraction;
+            tolerated += !result.judgement.agrees && fraction > 0 ? 1 : 0;
+        }
         add(points, {random_sessions_name,
-                     maximum * static_cast<double>(suite.random_agreeing()) /
-                         static_cast<double>(suite.random_planned()),
-                     maximum});
+                     maximum * earned / static_cast<double>(suite.random_planned()), maximum,
+                     tolerated == 0 ? std::string()
+                                    : "Tolerated: " + std::to_string(tolerated) +
+                                          " sessions differ only in kinds tolerated."});
     }
     return points;
 }
@@ -48,12 +93,14 @@ Points points_missed(const CheckOptions& options, const std::vector<PointRule>& 
     Points points;
     for (const std::string& name : named_check_names(options)) {
         if (chosen(options, name)) {
-            add(points, {name, 0, worth(name, rules, 1)});
+            add(points, {name, 0, worth(name, rules, 1), {}});
         }
     }
     if (options.sessions != 0 && chosen(options, random_sessions_name)) {
-        add(points,
-            {random_sessions_name, 0, worth(random_sessions_name, rules, random_sessions_points)});
+        add(points, {random_sessions_name,
+                     0,
+                     worth(random_sessions_name, rules, random_sessions_points),
+                     {}});
     }
     return points;
 }

@@ -19,8 +19,16 @@ struct ShrinkLimits {
     std::chrono::seconds time{30};
 };
 
+// A kind of difference a teacher tolerates, and the fraction of a check's points it still earns
+// where all its differences are of the kinds tolerated (--tolerate KIND=FRACTION).
+struct Tolerance {
+    std::string kind;
+    double fraction = 0;
+};
+
 struct CheckOptions {
     std::vector<std::string> program;  // the program and its arguments
+    std::vector<Tolerance> tolerate;   // none: every check is exact
     std::size_t sessions = 200;
     std::uint64_t seed = 0;
     DetailsMode details = DetailsMode::detect;

@@ -38,6 +38,7 @@ struct CheckPoints {
     std::string name;
     double score = 0;
     double maximum = 0;
+    std::string tolerated;  // what was tolerated of its differences, in a sentence; or nothing
 };
 
 struct Points {

@@ -38,6 +38,10 @@ struct Judgement {
     std::vector<std::string> problems;  // each in a sentence, the worst first
     std::optional<Difference> difference;
     std::string hint;
+    // Where a failing run's differences are all of kinds a teacher may tolerate, those kinds
+    // ("trailing-blanks", "stderr"): see difference_kinds.hpp.
+    std::optional<std::vector<std::string>> difference_kinds;
+    std::string tolerated;  // what of them the teacher tolerates, in a sentence; or nothing
 };
 
 // Whether a program's output is judged with the payment details on or off, and why.

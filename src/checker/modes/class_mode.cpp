@@ -289,7 +289,7 @@ int check_whole_class(const CommandLine& line, Leftovers& leftovers) {
     write_notices(results);
     // A submission that never ran misses what the others could earn: the checks chosen.
     for (ProgramResult& result : results) {
-        result.points = result.suite ? points_of(*result.suite, line.point_rules)
+        result.points = result.suite ? points_of(*result.suite, line.point_rules, options.tolerate)
                                      : points_missed(options, line.point_rules);
     }
     return write_class_outputs(line, results, options, shard, started, roster ? &*roster : nullptr);

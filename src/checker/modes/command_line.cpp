@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "checker/judging/difference_kinds.hpp"
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/output_files.hpp"
 #include "checker/util/command_words.hpp"
@@ -68,6 +69,31 @@ std::optional<std::string> unused_option(const CommandLine& line) {
                "class, so save them with a run of one";
     }
     return std::nullopt;
+}
+
+// "trailing-blanks=0.9": a kind of difference and the fraction of its points a check keeps.
+std::optional<Tolerance> tolerance_of(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        return std::nullopt;
+    }
+    Tolerance tolerance{text.substr(0, equals), 0};
+    const auto& kinds = difference_kinds();
+    if (std::none_of(kinds.begin(), kinds.end(),
+                     [&](const DifferenceKind& kind) { return tolerance.kind == kind.option; })) {
+        return std::nullopt;
+    }
+    try {
+        std::size_t used = 0;
+        tolerance.fraction = std::stod(text.substr(equals + 1), &used);
+        if (used != text.size() - equals - 1 || !(tolerance.fraction >= 0) ||
+            tolerance.fraction > 1) {
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return tolerance;
 }
 
 // A pattern of --only that no check's name matches is a typing mistake.
@@ -251,6 +277,15 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
                    "With --gradescope: the checks (names, or * and ? patterns) that students see "
                    "only once the grades are published; may be given again (by default the "
                    "random sessions)");
+    std::vector<std::string> tolerated;
+    std::string kinds;
+    for (const DifferenceKind& kind : difference_kinds()) {
+        kinds += (kinds.empty() ? "" : ", ") + std::string(kind.option);
+    }
+    app.add_option("--tolerate", tolerated,
+                   "KIND=FRACTION: a check whose differences are all of the kinds named earns that "
+                   "fraction of its points (the smallest, of several); KIND is one of " +
+                       kinds + "; may be given again (by default every check is exact)");
     std::string build_command;
     std::string run_command;
     app.add_option("--build", build_command,
@@ -286,6 +321,16 @@ std::optional<int> read_command_line(int argc, char** argv, CommandLine& line) {
 
     if (!hidden.empty()) {
         line.hidden = hidden;
+    }
+    for (const std::string& one : tolerated) {
+        const std::optional<Tolerance> tolerance = tolerance_of(one);
+        if (!tolerance) {
+            std::cerr << "purrvale-check: --tolerate " << one
+                      << " is not KIND=FRACTION, KIND one of " << kinds
+                      << " and FRACTION from 0 to 1\n";
+            return could_not_run;
+        }
+        options.tolerate.push_back(*tolerance);
     }
     if (options.program.empty() && line.each_from.empty() && line.class_folder.empty() &&
         line.roster.empty() && line.submission.empty()) {

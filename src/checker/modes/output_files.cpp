@@ -82,7 +82,8 @@ const std::vector<OutputFile>& output_files() {
          nullptr, "--gradescope is for one submission, as the autograder runs it",
          [](const std::string& path, const ProgramFiles& from) {
              return write_gradescope_results(
-                 path, from.suite, points_of(from.suite, from.point_rules), from.autograder);
+                 path, from.suite, points_of(from.suite, from.point_rules, from.options.tolerate),
+                 from.autograder);
          },
          nullptr},
     };

@@ -60,6 +60,10 @@ CheckResult check_of(const json& check) {
     judgement.expected = text_at(check, "expected");
     judgement.problems = texts_at(check, "problems");
     judgement.hint = text_at(check, "hint");
+    judgement.tolerated = check.contains("tolerated") ? text_at(check, "tolerated") : std::string();
+    if (check.contains("difference_kinds") && !check.at("difference_kinds").is_null()) {
+        judgement.difference_kinds = texts_at(check, "difference_kinds");
+    }
     if (const json& difference = check.at("difference"); !difference.is_null()) {
         Difference& where = judgement.difference.emplace();
         where.offset = difference.at("offset").get<std::size_t>();
@@ -113,9 +117,9 @@ ProgramResult program_of(const json& program) {
     result.points.score = program.at("points").get<double>();
     result.points.maximum = program.at("maximum").get<double>();
     for (const json& check : program.at("points_by_check")) {
-        result.points.checks.push_back({check.at("name").get<std::string>(),
-                                        check.at("points").get<double>(),
-                                        check.at("maximum").get<double>()});
+        result.points.checks.push_back(
+            {check.at("name").get<std::string>(), check.at("points").get<double>(),
+             check.at("maximum").get<double>(), check.value("tolerated", std::string())});
     }
     result.position = program.at("position").get<std::size_t>();
     if (const json& report = program.at("report"); !report.is_null()) {

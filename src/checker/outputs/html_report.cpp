@@ -168,6 +168,9 @@ void write_failure(std::ostream& out, const CheckResult& result, const std::stri
     if (!judgement.hint.empty()) {
         out << "<p class=\"hint\"><strong>Hint:</strong> " << text(judgement.hint) << "</p>\n";
     }
+    if (!judgement.tolerated.empty()) {
+        out << "<p>" << text(judgement.tolerated) << "</p>\n";
+    }
     out << "</section>\n";
 }
 

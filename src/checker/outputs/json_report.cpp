@@ -63,6 +63,12 @@ json check_json(const CheckResult& result) {
     put_text(check, "stderr", shown_part(result.run.err));
     put_texts(check, "problems", judgement.problems);
     put_text(check, "hint", judgement.hint);
+    put_text(check, "tolerated", judgement.tolerated);
+    if (judgement.difference_kinds) {
+        put_texts(check, "difference_kinds", *judgement.difference_kinds);
+    } else {
+        check["difference_kinds"] = nullptr;
+    }
     if (result.run.end.exit_status) {
         check["exit_status"] = *result.run.end.exit_status;
     }
@@ -189,7 +195,8 @@ bool write_class_json(const std::string& path, const std::vector<ProgramResult>&
                        points_by_check.begin(), [](const CheckPoints& check) {
                            return json{{"name", check.name},
                                        {"points", check.score},
-                                       {"maximum", check.maximum}};
+                                       {"maximum", check.maximum},
+                                       {"tolerated", check.tolerated}};
                        });
         json who = json::object();
         put_text(who, "id", result.id);

@@ -69,6 +69,9 @@ void write_failure(std::ostream& out, const CheckResult& result, const Painter& 
     if (!judgement.hint.empty()) {
         out << "  " << paint.hint("hint: " + judgement.hint) << '\n';
     }
+    if (!judgement.tolerated.empty()) {
+        out << "  " << judgement.tolerated << '\n';
+    }
     out << '\n';
 }
 
