@@ -27,10 +27,10 @@ const std::string candidates = PURRVALE_CANDIDATES;
 
 // A roster of five: one right, three wrong in their own ways, one that cannot be started. Bo's
 // name is not UTF-8, as a name from an old file may be.
-void write_roster(const fs::path& path) {
+void write_roster(const fs::path& path, const char* first_id = "1001") {
     std::ofstream(path, std::ios::binary)
         << "id,name,command\n"
-        << "1001,Ann Lee," << candidates << "/candidate_details_on\n"
+        << first_id << ",Ann Lee," << candidates << "/candidate_details_on\n"
         << "1002,Bo \xff"
         << "Chen," << candidates << "/candidate_greeting_twice\n"
         << "1003,Cy Diaz," << candidates << "/candidate_exit_status\n"
@@ -116,7 +116,8 @@ TEST(ClassShards, ThreeShardsMergedMakeTheFilesOfOneRunTimesAside) {
         shards.push_back((scratch / ("shard-" + std::string(1, part[0]) + ".json")).string());
         const RunReport shard =
             run_checker(with(class_options(roster), {"--shard", part, "--json", shards.back()}));
-        ASSERT_EQ(shard.end.exit_status, 1) << shard.out << shard.err;
+        // A shard that checked its students has done its work, whatever they got.
+        ASSERT_EQ(shard.end.exit_status, 0) << shard.out << shard.err;
         EXPECT_TRUE(contains(shard.out, std::string("(shard ") + part[0] + " of 3)")) << shard.out;
     }
     // Shard 1 of 3 holds the first and the fourth student, and no other.
@@ -158,7 +159,7 @@ TEST(ClassShards, ThreeShardsMergedMakeTheFilesOfOneRunTimesAside) {
 
 struct RefusedMerge {
     const char* name;
-    std::vector<std::string> shards;  // the parts written, each "K/N SEED"
+    std::vector<std::string> shards;  // the parts written, each "K/N SEED", or of another class
     std::vector<std::size_t> merged;  // which of them are merged
     const char* said;
 };
@@ -175,14 +176,19 @@ TEST_P(RefusedMerges, SayWhatIsWrongAndWriteNothing) {
     fs::create_directories(scratch);
     const fs::path roster = scratch / "roster.csv";
     write_roster(roster);
+    const fs::path other_class = scratch / "other.csv";
+    write_roster(other_class, "2001");
     std::vector<std::string> files;
     for (const std::string& shard : merge.shards) {
         files.push_back((scratch / ("shard-" + std::to_string(files.size()) + ".json")).string());
         const std::size_t blank = shard.find(' ');
+        const std::size_t seed_end = shard.find(' ', blank + 1);
+        const bool other = seed_end != std::string::npos;
         const RunReport run = run_checker(
-            {"--roster", roster.string(), "--only", "the typical visit", "--jobs", "2", "--shard",
-             shard.substr(0, blank), "--seed", shard.substr(blank + 1), "--json", files.back()});
-        ASSERT_EQ(run.end.exit_status, 1) << run.out << run.err;
+            {"--roster", (other ? other_class : roster).string(), "--only", "the typical visit",
+             "--jobs", "2", "--shard", shard.substr(0, blank), "--seed",
+             shard.substr(blank + 1, seed_end - blank - 1), "--json", files.back()});
+        ASSERT_EQ(run.end.exit_status, 0) << run.out << run.err;
     }
     std::vector<std::string> arguments{"merge"};
     for (const std::size_t index : merge.merged) {
@@ -202,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedMerge{"missing", {"1/3 5", "3/3 5"}, {0, 1}, "shard 2 of 3 is missing"},
                     RefusedMerge{"twice", {"1/2 5", "2/2 5"}, {0, 1, 1}, "both hold shard 2 of 2"},
                     RefusedMerge{"seeds", {"1/2 5", "2/2 6"}, {0, 1}, "ran other checks than"},
-                    RefusedMerge{"counts", {"1/2 5", "2/3 5"}, {0, 1}, "holds shard 2 of 3"}),
+                    RefusedMerge{"counts", {"1/2 5", "2/3 5"}, {0, 1}, "holds shard 2 of 3"},
+                    RefusedMerge{"classes",
+                                 {"1/2 5", "2/2 5 of another class"},
+                                 {0, 1},
+                                 "holds a shard of another class"}),
     [](const testing::TestParamInfo<RefusedMerge>& given) {
         return std::string(given.param.name);
     });

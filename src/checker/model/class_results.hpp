@@ -71,6 +71,7 @@ struct ClassShard {
     std::size_t number = 1;
     std::size_t count = 1;
     std::size_t class_size = 0;  // submissions in the whole class
+    std::string class_digest;    // of the whole class's ids and folders, the same on any machine
 
     bool holds(std::size_t position) const { return position % count == number - 1; }
 };

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -55,6 +57,20 @@ std::optional<std::vector<std::vector<std::string>>> class_programs(const Comman
                                   [](const auto& words) { return words.empty(); }),
                    programs.end());
     return programs;
+}
+
+// A digest of the class's lines, so that shards of two classes are never merged as one: FNV-1a,
+// 64 bits, in hexadecimal.
+std::string digest_of(const std::vector<std::string>& lines) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const std::string& line : lines) {
+        for (const char c : line + '\n') {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+    }
+    std::ostringstream text;
+    text << std::hex << hash;
+    return text.str();
 }
 
 // The positions in the class of the submissions that the shard holds.
@@ -117,6 +133,13 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, const Rost
     }
     CheckOptions options = line.options;
     shard.class_size = submissions.size();
+    std::vector<std::string> who;
+    for (const Submission& submission : submissions) {
+        // The folder by its name alone: another machine may hold the class elsewhere.
+        who.push_back(submission.id + '\t' + fs::path(submission.folder).filename().string() +
+                      '\t' + program_text(submission.command));
+    }
+    shard.class_digest = digest_of(who);
     const std::vector<std::size_t> positions = positions_held(shard);
     std::vector<Submission> held(positions.size());
     std::transform(positions.begin(), positions.end(), held.begin(),
@@ -181,6 +204,9 @@ std::vector<ProgramResult> check_programs(const std::vector<std::vector<std::str
                                           const CheckOptions& options, ClassShard& shard,
                                           Leftovers& leftovers) {
     shard.class_size = programs.size();
+    std::vector<std::string> who;
+    std::transform(programs.begin(), programs.end(), std::back_inserter(who), program_text);
+    shard.class_digest = digest_of(who);
     const std::vector<std::size_t> positions = positions_held(shard);
     // In a sandbox, each program in a room of its own: a copy of its folder, or of its files
     // where it shares the folder with a classmate.

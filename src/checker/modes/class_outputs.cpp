@@ -27,6 +27,11 @@ int write_class_outputs(const CommandLine& line, std::vector<ProgramResult>& res
     if (!written) {
         return could_not_run;
     }
+    // A shard has done its work once it has checked its students, whatever they got: an engine
+    // that runs it takes any other status for a failure, and never reaches the merge.
+    if (shard.count > 1) {
+        return all_agree;
+    }
     const bool all = std::all_of(results.begin(), results.end(), [](const auto& result) {
         return result.suite && result.suite->all_agree();
     });

@@ -24,7 +24,7 @@ std::string shard_text(const ClassShard& shard) {
 // The whole class from its shards, in the class's order. Throws std::runtime_error where the
 // files are not every shard of one class, once each.
 std::pair<std::vector<ProgramResult>, CheckOptions> whole_class(
-    const std::vector<std::string>& files) {
+    const std::vector<std::string>& files, std::string& class_digest) {
     std::vector<ClassRecord> records(files.size());
     std::transform(files.begin(), files.end(), records.begin(), read_class_json);
     const ClassRecord& first = records.front();
@@ -36,6 +36,10 @@ std::pair<std::vector<ProgramResult>, CheckOptions> whole_class(
                                      std::to_string(shard.class_size) + ", and " + files[0] + " " +
                                      shard_text(first.shard) + " of a class of " +
                                      std::to_string(first.shard.class_size));
+        }
+        if (shard.class_digest != first.shard.class_digest) {
+            throw std::runtime_error(files[i] + " holds a shard of another class than " + files[0] +
+                                     ": their students' ids or folders differ");
         }
         if (!same_checks(records[i].options, first.options)) {
             throw std::runtime_error(files[i] + " ran other checks than " + files[0] +
@@ -71,6 +75,7 @@ std::pair<std::vector<ProgramResult>, CheckOptions> whole_class(
                                  " submissions of a class of " +
                                  std::to_string(first.shard.class_size));
     }
+    class_digest = first.shard.class_digest;
     return {std::move(results), first.options};
 }
 
@@ -79,8 +84,8 @@ std::pair<std::vector<ProgramResult>, CheckOptions> whole_class(
 int merge_shards(const CommandLine& line) {
     const auto started = std::chrono::steady_clock::now();
     try {
-        auto [results, options] = whole_class(line.merge_files);
         ClassShard whole;
+        auto [results, options] = whole_class(line.merge_files, whole.class_digest);
         whole.class_size = results.size();
         std::cout << "purrvale-check: merged " << line.merge_files.size() << " shards, "
                   << results.size() << " submissions (seed " << options.seed << ")\n\n";

@@ -145,6 +145,7 @@ ClassRecord read_class_json(const std::string& path) {
         record.shard.number = whole.at("shard").get<std::size_t>();
         record.shard.count = whole.at("shards").get<std::size_t>();
         record.shard.class_size = whole.at("class_size").get<std::size_t>();
+        record.shard.class_digest = whole.value("class_digest", std::string());
         if (record.shard.count == 0 || record.shard.number == 0 ||
             record.shard.number > record.shard.count) {
             throw std::runtime_error("its shard is not one of its shards");

@@ -236,7 +236,8 @@ bool write_class_json(const std::string& path, const std::vector<ProgramResult>&
          << ",\n  \"options\": " << indented(options_json(options), 2)
          << ",\n  \"shard\": " << json(shard.number).dump()
          << ",\n  \"shards\": " << json(shard.count).dump()
-         << ",\n  \"class_size\": " << json(shard.class_size).dump() << "\n}\n";
+         << ",\n  \"class_size\": " << json(shard.class_size).dump()
+         << ",\n  \"class_digest\": " << json(shard.class_digest).dump() << "\n}\n";
     return static_cast<bool>(file);
 }
 
