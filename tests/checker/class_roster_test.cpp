@@ -231,6 +231,8 @@ TEST(PlatformGradeBooks, PointsAreScaledToTheAssignmentsMaximum) {
     EXPECT_EQ(run.end.exit_status, 0) << run.out << run.err;
     EXPECT_TRUE(contains(read_file(grades), "\"7\",\"Cy\",100,100,\"all agree\"\n"))
         << read_file(grades);
+    // Off a terminal, a line for each student as they end; the points are the checks' own.
+    EXPECT_TRUE(contains(run.err, "checked 1 of 1: 7 Cy, 63 of 63 points\n")) << run.err;
     fs::remove_all(scratch);
 }
 

@@ -6,7 +6,8 @@
 
 namespace purrvale::check {
 std::vector<ProgramResult> run_class(const std::vector<ClassProgram>& programs,
-                                     const CheckOptions& options, Leftovers& leftovers) {
+                                     const CheckOptions& options, Leftovers& leftovers,
+                                     const ClassProgress& progress) {
     std::vector<ProgramResult> results(programs.size());
     const std::vector<std::exception_ptr> failures = run_each(
         programs.size(), options.jobs, [] { return 0; },
@@ -25,6 +26,9 @@ std::vector<ProgramResult> run_class(const std::vector<ClassProgram>& programs,
             result.program = programs[i].shown;
             result.notice = programs[i].notice;
             const auto started = std::chrono::steady_clock::now();
+            if (progress) {
+                progress(i, nullptr);
+            }
             try {
                 result.suite = run_suite(one, leftovers, [](std::size_t, std::size_t) {});
             } catch (const StartError& error) {
@@ -32,6 +36,9 @@ std::vector<ProgramResult> run_class(const std::vector<ClassProgram>& programs,
             }
             result.took = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
+            if (progress) {
+                progress(i, &result);
+            }
         },
         // Only a sandbox that the system refuses ends the class: none of it could run.
         // Anything else that goes wrong for one program is that program's.

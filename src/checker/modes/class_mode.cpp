@@ -1,5 +1,7 @@
 #include "checker/modes/class_mode.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "checker/engine/submission_build.hpp"
 #include "checker/modes/build_settings.hpp"
 #include "checker/modes/class_outputs.hpp"
+#include "checker/modes/class_progress.hpp"
 #include "checker/modes/exit_status.hpp"
 #include "checker/modes/run_facts.hpp"
 #include "checker/outputs/text_report.hpp"
@@ -177,7 +180,18 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, const Rost
             }
         }
     }
-    std::vector<ProgramResult> ran = run_class(programs, options, leftovers);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < submissions.size(); ++i) {
+        if (!built[i].program.empty()) {
+            const Submission& one = submissions[i];
+            names.push_back(shown_name(
+                one.name.empty() || one.name == one.id ? one.id : one.id + " " + one.name));
+        }
+    }
+    ClassProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, names, options,
+                               line.point_rules);
+    std::vector<ProgramResult> ran = run_class(programs, options, leftovers, progress.listener());
+    progress.clear();
     std::vector<ProgramResult> results;
     std::size_t next = 0;
     for (std::size_t i = 0; i < submissions.size(); ++i) {
@@ -201,7 +215,8 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, const Rost
 
 // The programs of a class given as command lines that the shard holds, checked.
 std::vector<ProgramResult> check_programs(const std::vector<std::vector<std::string>>& programs,
-                                          const CheckOptions& options, ClassShard& shard,
+                                          const CheckOptions& options,
+                                          const std::vector<PointRule>& rules, ClassShard& shard,
                                           Leftovers& leftovers) {
     shard.class_size = programs.size();
     std::vector<std::string> who;
@@ -236,7 +251,12 @@ std::vector<ProgramResult> check_programs(const std::vector<std::vector<std::str
         CommandRoom room = room_for_command(words, classmates, shown_anyway, rooms->make());
         held.push_back({room.program, words, room.room, room_notice(room.copy)});
     }
-    std::vector<ProgramResult> results = run_class(held, options, leftovers);
+    std::vector<std::string> names;
+    std::transform(held.begin(), held.end(), std::back_inserter(names),
+                   [](const ClassProgram& program) { return program_text(program.shown); });
+    ClassProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, names, options, rules);
+    std::vector<ProgramResult> results = run_class(held, options, leftovers, progress.listener());
+    progress.clear();
     for (std::size_t i = 0; i < results.size(); ++i) {
         results[i].position = positions[i];
     }
@@ -303,7 +323,7 @@ int check_whole_class(const CommandLine& line, Leftovers& leftovers) {
             }
             write_class_heading("checking " + std::to_string(programs->size()) + " programs" + part,
                                 options);
-            results = check_programs(*programs, options, shard, leftovers);
+            results = check_programs(*programs, options, line.point_rules, shard, leftovers);
         }
     } catch (const SandboxUnavailable& error) {
         std::cerr << sandbox_unavailable(error) << '\n';
