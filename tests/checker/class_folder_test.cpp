@@ -194,14 +194,27 @@ TEST(ClassFolder, EveryUsualHandInBuilds) {
                             "' -C '" + (scratch / "packed").string() + "' proj";
     ASSERT_EQ(std::system(tar.c_str()), 0);  // NOLINT(concurrency-mt-unsafe,cert-env33-c)
 
+    // A zip, where the machine has a tool that makes one.
+    const bool zip = std::system("python3 -c '' 2>/dev/null") == 0;  // NOLINT(cert-env33-c)
+    if (zip) {
+        fs::create_directories(class_folder / "zipped");
+        const std::string zipped = "cd '" + packed.string() + "' && python3 -m zipfile -c '" +
+                                   (class_folder / "zipped" / "shop.zip").string() + "' shop.cpp";
+        ASSERT_EQ(std::system(zipped.c_str()), 0);  // NOLINT(concurrency-mt-unsafe,cert-env33-c)
+    }
+
     const std::string grades = (scratch / "grades.csv").string();
     const RunReport run = run_checker({"--class", class_folder.string(), "--sessions", "2",
                                        "--grades", grades, "--reports", (scratch / "r").string()});
     EXPECT_EQ(run.end.exit_status, 1) << run.out << run.err;
     const std::string book = read_file(grades);
     const std::string all_agree = ",\"all agree\"\n";
-    for (const char* student : {"ide", "versions", "make", "archive"}) {
-        const std::size_t row = book.find("\"" + std::string(student) + "\",");
+    std::vector<std::string> agreeing{"ide", "versions", "make", "archive"};
+    if (zip) {
+        agreeing.emplace_back("zipped");
+    }
+    for (const std::string& student : agreeing) {
+        const std::size_t row = book.find("\"" + student + "\",");
         ASSERT_NE(row, std::string::npos) << student << "\n" << book;
         EXPECT_EQ(
             book.compare(book.find('\n', row) - all_agree.size() + 1, all_agree.size(), all_agree),

@@ -91,10 +91,12 @@ std::vector<Submission> class_submissions(const std::string& folder, const std::
         if (name.front() == '.') {
             continue;
         }
-        if (entry.is_directory(error)) {
+        // A link is taken for nothing: a download holds none, and it could lead anywhere.
+        const fs::file_status status = entry.symlink_status(error);
+        if (fs::is_directory(status)) {
             folders.push_back(fs::absolute(entry.path()));
         } else if (const std::optional<CanvasFile> file = canvas_file(name);
-                   file && entry.is_regular_file(error) && !gathered.empty()) {
+                   file && fs::is_regular_file(status) && !gathered.empty()) {
             canvas[file->user].emplace_back(entry.path(), file->name);
         }
     }
