@@ -1,9 +1,11 @@
 #include "checker/engine/archive_unpack.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -22,12 +24,11 @@ std::string archive_stem(const std::string& name) {
     std::transform(low.begin(), low.end(), low.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
-    for (const char* extension : {".tar.gz", ".tgz", ".tar", ".zip"}) {
-        if (ends_with(low, extension)) {
-            return name.substr(0, name.size() - std::string(extension).size());
-        }
-    }
-    return {};
+    const std::array<std::string, 4> extensions{".tar.gz", ".tgz", ".tar", ".zip"};
+    const auto found =
+        std::find_if(extensions.begin(), extensions.end(),
+                     [&](const std::string& extension) { return ends_with(low, extension); });
+    return found == extensions.end() ? std::string() : name.substr(0, name.size() - found->size());
 }
 
 bool is_zip(const std::string& name) {
@@ -70,18 +71,20 @@ std::optional<std::vector<std::string>> unpack_command(const std::string& name) 
 }
 
 // The archives at the submission's top, or in a folder that is all it holds.
-std::vector<fs::path> archives_in(const std::string& folder) {
+std::vector<fs::path> entries_of(const fs::path& folder) {
     std::error_code error;
     std::vector<fs::path> entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        entries.push_back(entry.path());
-    }
+    std::transform(fs::directory_iterator(folder, error), fs::directory_iterator(),
+                   std::back_inserter(entries),
+                   [](const fs::directory_entry& entry) { return entry.path(); });
+    return entries;
+}
+
+std::vector<fs::path> archives_in(const std::string& folder) {
+    std::error_code error;
+    std::vector<fs::path> entries = entries_of(folder);
     if (entries.size() == 1 && fs::is_directory(fs::symlink_status(entries.front(), error))) {
-        const fs::path packing = entries.front();
-        entries.clear();
-        for (const fs::directory_entry& entry : fs::directory_iterator(packing, error)) {
-            entries.push_back(entry.path());
-        }
+        entries = entries_of(entries.front());
     }
     std::vector<fs::path> archives;
     for (const fs::path& entry : entries) {
@@ -100,9 +103,9 @@ bool holds_archive(const std::string& folder) {
     return !archives_in(folder).empty();
 }
 
-std::vector<std::string> unpack_archives(const std::string& folder, const std::string& scratch,
+std::vector<std::string> unpack_archives(const std::string& sources, const std::string& scratch,
                                          const Unpacker& unpack) {
-    const std::vector<fs::path> archives = archives_in(folder);
+    const std::vector<fs::path> archives = archives_in(sources);
     std::error_code error;
 
     std::vector<std::string> notices;
@@ -118,7 +121,10 @@ std::vector<std::string> unpack_archives(const std::string& folder, const std::s
         fs::create_directories(into, error);
         const std::string failed = unpack(*command, archive.string(), into.string());
         if (!failed.empty()) {
-            notices.push_back(name + " not unpacked: " + failed);
+            std::string notice = name;
+            notice += " not unpacked: ";
+            notice += failed;
+            notices.push_back(notice);
             fs::remove_all(into, error);
             continue;
         }
@@ -134,7 +140,12 @@ std::vector<std::string> unpack_archives(const std::string& folder, const std::s
         fs::remove(archive, error);
         std::string notice = "unpacked " + name;
         const std::string left = room_notice(copy);
-        notices.push_back(notice + (left.empty() ? "" : " (" + left + ")"));
+        if (!left.empty()) {
+            notice += " (";
+            notice += left;
+            notice += ")";
+        }
+        notices.push_back(notice);
     }
     return notices;
 }

@@ -19,9 +19,9 @@ bool holds_archive(const std::string& folder);
 
 // The archives of a submission (.zip, .tar, .tar.gz, .tgz) at its top, or in a folder that is
 // all it holds, each unpacked by `unpack` into a folder of `scratch` and copied from there into
-// `folder` beside it, under the archive's name without its extension, within a room's limits
+// `sources` beside it, under the archive's name without its extension, within a room's limits
 // and with no link. The archive itself goes. A line for the teacher for each archive.
-std::vector<std::string> unpack_archives(const std::string& folder, const std::string& scratch,
+std::vector<std::string> unpack_archives(const std::string& sources, const std::string& scratch,
                                          const Unpacker& unpack);
 
 }  // namespace purrvale::check

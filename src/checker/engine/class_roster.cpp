@@ -59,8 +59,8 @@ std::string who(const RosterRow& row) {
 
 // Canvas names each file "login_[late_]user_submission_name".
 struct CanvasFile {
-    std::string user;
-    std::string name;
+    std::string user;  // cppcheck-suppress unusedStructMember ; read through the optional
+    std::string name;  // cppcheck-suppress unusedStructMember ; read through the optional
 };
 
 std::optional<CanvasFile> canvas_file(const std::string& file) {

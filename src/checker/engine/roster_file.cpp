@@ -88,9 +88,9 @@ void read_canvas(RosterFile& roster, const std::vector<std::size_t>& lines,
     }
     if (assignments.size() != 1) {
         std::string names;
-        for (std::size_t at = 0; at < header.size(); ++at) {
-            if (assignment_column(header[at])) {
-                names += (names.empty() ? "" : ", ") + header[at];
+        for (const std::string& name : header) {
+            if (assignment_column(name)) {
+                names += (names.empty() ? "" : ", ") + name;
             }
         }
         throw std::runtime_error(

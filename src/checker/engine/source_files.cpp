@@ -1,6 +1,7 @@
 #include "checker/engine/source_files.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 
@@ -17,13 +18,11 @@ bool passed_over(const std::string& folder) {
     std::transform(folder.begin(), folder.end(), std::back_inserter(name), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
-    for (const char* junk : {"__macosx", "__pycache__", "node_modules", "cmakefiles", "x64", "x86",
-                             "debug", "release", "bin", "obj", "out", "build", "target", "dist"}) {
-        if (name == junk) {
-            return true;
-        }
-    }
-    return name.front() == '.' || name.rfind("cmake-build-", 0) == 0;
+    static const std::array<std::string, 14> junk{
+        "__macosx", "__pycache__", "node_modules", "cmakefiles", "x64",   "x86",    "debug",
+        "release",  "bin",         "obj",          "out",        "build", "target", "dist"};
+    return std::find(junk.begin(), junk.end(), name) != junk.end() || name.front() == '.' ||
+           name.rfind("cmake-build-", 0) == 0;
 }
 
 constexpr int deepest = 12;

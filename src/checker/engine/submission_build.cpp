@@ -273,10 +273,11 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
                                                        ? std::string(room_submission) + "/" +
                                                              fs::path(archive).filename().string()
                                                        : archive;
-                 std::vector<std::string> words;
-                 for (const std::string& word : command) {
-                     words.push_back(word == "{archive}" ? shown_archive : word);
-                 }
+                 std::vector<std::string> words(command.size());
+                 std::transform(command.begin(), command.end(), words.begin(),
+                                [&](const std::string& word) {
+                                    return word == "{archive}" ? shown_archive : word;
+                                });
                  return step.run(words, fs::path(archive).parent_path().string(), into, built.took);
              })) {
         add_notice(built.notice, unpacked);

@@ -143,14 +143,14 @@ std::optional<BuildPlan> java_plan(const SourceFiles& sources) {
     std::vector<std::string> build =
         joined({"javac", "-encoding", "UTF-8", "-d", "{build}"}, compiled);
     if (!copies.empty()) {
-        build =
-            joined(joined({"/bin/sh", "-c",
-                           "b=$1; shift; while [ \"$1\" != -- ]; do "
-                           "mkdir -p \"$(dirname \"$b/.java/$2\")\" && cp \"$1\" \"$b/.java/$2\" "
-                           "|| exit 1; shift 2; done; shift; exec \"$@\"",
-                           "sh", "{build}"},
-                          copies),
-                   joined({"--"}, build));
+        // Its words: the build folder, then each file and its copy's name, then -- and the
+        // compiler's command.
+        constexpr const char* copy_then_compile =
+            R"sh(b=$1; shift; while [ "$1" != -- ]; do )sh"
+            R"sh(mkdir -p "$(dirname "$b/.java/$2")" && cp "$1" "$b/.java/$2" || exit 1; )sh"
+            R"sh(shift 2; done; shift; exec "$@")sh";
+        build = joined(joined({"/bin/sh", "-c", copy_then_compile, "sh", "{build}"}, copies),
+                       joined({"--"}, build));
     }
     return BuildPlan{"Java", build, {"java", "-cp", "{build}", main_class}, "javac", {}, {}, {}};
 }
@@ -330,26 +330,18 @@ std::optional<BuildPlan> own_build_plan(const SourceFiles& sources) {
     }
     const std::string folder = fs::path(*found).parent_path().generic_string();
     const std::string dir = folder.empty() ? "{dir}" : "{dir}/" + folder;
+    // $1 is the folder with the build's own file, $2 the build folder; what the tools say goes
+    // to standard error, where a failed build's messages are read.
     if (fs::path(*found).filename() == "CMakeLists.txt") {
-        return BuildPlan{"CMake",
-                         {"/bin/sh", "-c",
-                          "cmake -S \"$1\" -B \"$2/out\" -DCMAKE_BUILD_TYPE=Release >&2 && "
-                          "cmake --build \"$2/out\" >&2",
-                          "sh", dir, "{build}"},
-                         {},
-                         "cmake",
-                         "out",
-                         {},
-                         {}};
+        constexpr const char* cmake_build =
+            R"(cmake -S "$1" -B "$2/out" -DCMAKE_BUILD_TYPE=Release >&2 && cmake --build "$2/out" >&2)";
+        return BuildPlan{
+            "CMake", {"/bin/sh", "-c", cmake_build, "sh", dir, "{build}"}, {}, "cmake", "out", {},
+            {}};
     }
-    return BuildPlan{"make",
-                     {"/bin/sh", "-c", "cp -R -p \"$1/.\" \"$2/src\" && make -B -C \"$2/src\" >&2",
-                      "sh", dir, "{build}"},
-                     {},
-                     "make",
-                     "src",
-                     folder,
-                     {}};
+    constexpr const char* make_build = R"(cp -R -p "$1/." "$2/src" && make -B -C "$2/src" >&2)";
+    return BuildPlan{
+        "make", {"/bin/sh", "-c", make_build, "sh", dir, "{build}"}, {}, "make", "src", folder, {}};
 }
 
 }  // namespace

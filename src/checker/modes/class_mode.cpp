@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -67,9 +68,10 @@ std::optional<std::vector<std::vector<std::string>>> class_programs(const Comman
 std::string digest_of(const std::vector<std::string>& lines) {
     std::uint64_t hash = 14695981039346656037ULL;
     for (const std::string& line : lines) {
-        for (const char c : line + '\n') {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-        }
+        const std::string ended = line + '\n';
+        hash = std::accumulate(ended.begin(), ended.end(), hash, [](std::uint64_t sum, char c) {
+            return (sum ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        });
     }
     std::ostringstream text;
     text << std::hex << hash;
@@ -136,12 +138,12 @@ std::vector<ProgramResult> check_submissions(const CommandLine& line, const Rost
     }
     CheckOptions options = line.options;
     shard.class_size = submissions.size();
-    std::vector<std::string> who;
-    for (const Submission& submission : submissions) {
-        // The folder by its name alone: another machine may hold the class elsewhere.
-        who.push_back(submission.id + '\t' + fs::path(submission.folder).filename().string() +
-                      '\t' + program_text(submission.command));
-    }
+    // Each folder by its name alone: another machine may hold the class elsewhere.
+    std::vector<std::string> who(submissions.size());
+    std::transform(submissions.begin(), submissions.end(), who.begin(), [](const Submission& one) {
+        return one.id + '\t' + fs::path(one.folder).filename().string() + '\t' +
+               program_text(one.command);
+    });
     shard.class_digest = digest_of(who);
     const std::vector<std::size_t> positions = positions_held(shard);
     std::vector<Submission> held(positions.size());

@@ -1,9 +1,10 @@
 #include "checker/outputs/grade_book.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <fstream>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 #include "checker/outputs/class_table.hpp"
 #include "checker/outputs/csv_cell.hpp"
@@ -25,9 +26,10 @@ std::string plain_cell(const std::string& text) {
 
 // Points as a platform takes a grade: two decimals, as it writes its own.
 std::string grade_text(double points) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.2f", points);
-    return text.data();
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << std::setprecision(2) << points;
+    return text.str();
 }
 
 struct Scaled {

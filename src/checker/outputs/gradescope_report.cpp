@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "checker/outputs/text_report.hpp"
@@ -73,14 +74,15 @@ bool write_gradescope_results(const std::string& path, const SuiteResult& suite,
 bool write_gradescope_unrun(const std::string& path, const std::string& why, const Points& missed,
                             const AutograderView& view) {
     json tests = json::array();
-    for (const CheckPoints& check : missed.checks) {
-        tests.push_back({{"name", check.name},
-                         {"score", 0},
-                         {"max_score", check.maximum},
-                         {"status", "failed"},
-                         {"visibility", visibility(check.name, view)},
-                         {"output", "not run"}});
-    }
+    std::transform(missed.checks.begin(), missed.checks.end(), std::back_inserter(tests),
+                   [&](const CheckPoints& check) {
+                       return json{{"name", check.name},
+                                   {"score", 0},
+                                   {"max_score", check.maximum},
+                                   {"status", "failed"},
+                                   {"visibility", visibility(check.name, view)},
+                                   {"output", "not run"}};
+                   });
     return write_results(path, tests, 0, missed.maximum, why, view);
 }
 
