@@ -25,7 +25,7 @@ std::string archive_stem(const std::string& name) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
     const std::array<std::string, 4> extensions{".tar.gz", ".tgz", ".tar", ".zip"};
-    const auto found =
+    const auto* const found =
         std::find_if(extensions.begin(), extensions.end(),
                      [&](const std::string& extension) { return ends_with(low, extension); });
     return found == extensions.end() ? std::string() : name.substr(0, name.size() - found->size());
