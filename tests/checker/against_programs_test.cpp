@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"candidate_payment_whole_word", "text after the payment ends the pause",
                   "up to the first character that cannot continue it", false},
         FaultCase{"candidate_line_buffer_80", "", "", true},
+        // A payment's exponent ("920e-2") is typed by random sessions only.
+        FaultCase{"candidate_payment_no_exponent", "", "", true},
         FaultCase{"candidate_nul_ends_line", "", "", true},
         FaultCase{"candidate_last_line_needs_line_end",
                   "input ends after an amount with no line end (what follows is open; it must "

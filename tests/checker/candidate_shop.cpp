@@ -303,6 +303,13 @@ void plan_payments(int total) {
             break;
         }
     }
+#elif defined(FAULT_PAYMENT_NO_EXPONENT)
+    // Reads the payment's sign, digits and point, and takes no exponent.
+    char number[64];
+    if (scanf(" %63[-+0-9.]", number) != 1) {
+        return;
+    }
+    typed = strtod(number, nullptr);
 #else
     if (scanf("%lf", &typed) != 1) {
         return;

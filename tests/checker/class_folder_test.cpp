@@ -289,6 +289,9 @@ TEST(BuildErrors, TheFirstErrorLeadsWithoutTheLinkersFiles) {
     EXPECT_EQ(leading_error(compiler), "shop.c:3:5: error: 'x' undeclared");
     EXPECT_EQ(first_errors(compiler),
               "shop.c:3:5: error: 'x' undeclared\nshop.c: In function 'main':");
+    EXPECT_EQ(
+        leading_error("/tmp/cc1.s: Assembler messages:\n/tmp/cc1.s:3: Error: file not found\n"),
+        "/tmp/cc1.s:3: Error: file not found");
     EXPECT_EQ(leading_error("warning: unused\n"), "");
 }
 

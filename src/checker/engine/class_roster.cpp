@@ -91,12 +91,12 @@ std::vector<Submission> class_submissions(const std::string& folder, const std::
         if (name.front() == '.') {
             continue;
         }
-        // A link is taken for nothing: a download holds none, and it could lead anywhere.
-        const fs::file_status status = entry.symlink_status(error);
-        if (fs::is_directory(status)) {
+        // A folder that is a link is still a student's, whose room will say what it is. A file
+        // is gathered only where it is one: a link could lead anywhere.
+        if (entry.is_directory(error)) {
             folders.push_back(fs::absolute(entry.path()));
         } else if (const std::optional<CanvasFile> file = canvas_file(name);
-                   file && fs::is_regular_file(status) && !gathered.empty()) {
+                   file && fs::is_regular_file(entry.symlink_status(error)) && !gathered.empty()) {
             canvas[file->user].emplace_back(entry.path(), file->name);
         }
     }

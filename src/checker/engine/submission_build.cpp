@@ -368,7 +368,9 @@ std::string leading_error(const std::string& messages) {
     for (std::string line; std::getline(lines, line);) {
         const bool linker = line.find("multiple definition of") != std::string::npos ||
                             line.find("undefined reference to") != std::string::npos;
-        const bool compiler = line.find("error:") != std::string::npos &&
+        // The compilers write "error:", the assembler "Error:".
+        const bool compiler = (line.find("error:") != std::string::npos ||
+                               line.find("Error:") != std::string::npos) &&
                               line.find("collect2:") == std::string::npos &&
                               line.find("ld returned") == std::string::npos;
         if (linker || compiler) {

@@ -32,7 +32,10 @@ enum class Layout {
 
 class Generator {
 public:
-    explicit Generator(std::uint64_t seed) : random_(seed) {}
+    // The forms of payments with an exponent come from a stream of their own, so that the
+    // sessions of a seed are otherwise the same as without them.
+    explicit Generator(std::uint64_t seed)
+        : random_(seed), exponents_(seed ^ 0x9e3779b97f4a7c15ULL) {}
 
     Session session();
 
@@ -45,6 +48,8 @@ private:
     }
 
     char pick(std::string_view from) { return from[between<std::size_t>(0, from.size() - 1)]; }
+
+    char mark() { return std::bernoulli_distribution(0.5)(exponents_) ? 'e' : 'E'; }
 
     char either_case(char lower) {
         return chance(0.3) ? static_cast<char>(lower - 'a' + 'A') : lower;
@@ -83,6 +88,7 @@ private:
     void cross_a_buffer_edge();
 
     std::mt19937_64 random_;
+    std::mt19937_64 exponents_;
     Layout layout_ = Layout::lines;
     Session session_;
     Basket basket_{};
@@ -130,8 +136,34 @@ std::int64_t Generator::random_amount() {
 }
 
 // A payment of exactly `cents` in one of the ways the rules read alike: "9.20", "9.2", "+009.20",
-// ".5", "5.", or with digits below a cent that are cut ("9.2049").
+// ".5", "5.", with digits below a cent that are cut ("9.2049"), or with an exponent ("920e-2",
+// "0.092E2", "9.2e+0"), or an exponent mark with no digits, which counts as none ("9.20e").
 std::string Generator::payment_text(std::int32_t cents) {
+    if (std::bernoulli_distribution(0.12)(exponents_)) {
+        const std::int64_t magnitude = cents < 0 ? -std::int64_t{cents} : cents;
+        const std::string digits = std::to_string(magnitude);
+        std::string text;
+        switch (std::uniform_int_distribution<int>(0, 3)(exponents_)) {
+            case 0:
+                text = digits + mark() + "-2";
+                break;
+            case 1:
+                text =
+                    "0." + digits + mark() + std::to_string(static_cast<long>(digits.size()) - 2);
+                break;
+            case 2:
+                text = std::string(money_text(magnitude, 0).view()) + mark() + "+0";
+                break;
+            default:
+                text = std::string(money_text(magnitude, 0).view()) + mark() +
+                       (std::bernoulli_distribution(0.5)(exponents_) ? "" : "+");
+                break;
+        }
+        text.insert(0, cents < 0 ? "-" : "");
+        if (payment_cents(text) == cents) {
+            return text;
+        }
+    }
     const std::int64_t magnitude = cents < 0 ? -std::int64_t{cents} : cents;
     std::string dollars = std::to_string(magnitude / 100);
     std::string decimals{static_cast<char>('0' + magnitude % 100 / 10),

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <string>
 
 #include "common/console_input.hpp"
 #include "common/console_output.hpp"
@@ -40,17 +41,20 @@ bool all_white_space(std::string_view text) {
     return std::all_of(text.begin(), text.end(), is_white_space);
 }
 
-// A plain decimal: a sign, digits, and a point with digits after it, at least one digit in all.
-bool is_plain_decimal(std::string_view text) {
+// A decimal the rules convert exactly: a sign, digits, and a point with digits after it, at
+// least one digit in all; then, where it has one, an exponent of at most two digits ("920e-2"),
+// or an exponent mark with no digits, which counts as none ("9.20e", "9.20E+"). Its value has at
+// most `max_significant_digits` significant digits and `max_decimal_places` decimal places.
+bool is_exact_decimal(std::string_view text) {
     std::size_t at = 0;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
         ++at;
     }
     std::size_t significant = 0;
     std::size_t digits = 0;
-    std::size_t decimals = 0;
+    long decimals = 0;
     bool after_point = false;
-    for (; at < text.size(); ++at) {
+    for (; at < text.size() && text[at] != 'e' && text[at] != 'E'; ++at) {
         const char c = text[at];
         if (c == '.' && !after_point) {
             after_point = true;
@@ -65,7 +69,21 @@ bool is_plain_decimal(std::string_view text) {
             ++significant;
         }
     }
-    return digits > 0 && significant <= max_significant_digits && decimals <= max_decimal_places;
+    if (at < text.size()) {
+        ++at;  // the exponent mark
+        const bool negative = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            ++at;
+        }
+        const std::string_view exponent = text.substr(at);
+        if (exponent.size() > 2 || !std::all_of(exponent.begin(), exponent.end(), is_digit)) {
+            return false;
+        }
+        const long shift = exponent.empty() ? 0 : std::stol(std::string(exponent));
+        decimals += negative ? shift : -shift;
+    }
+    return digits > 0 && significant <= max_significant_digits &&
+           decimals <= static_cast<long>(max_decimal_places);
 }
 
 bool letter_matches(const Step& step) {
@@ -115,8 +133,11 @@ bool ends_apart(const Step& step, std::string_view next, bool next_is_payment) {
         return !is_digit(c);
     }
     if (step.kind == StepKind::payment) {
+        const char last = step.amount.empty() ? '0' : step.amount.back();
+        const bool exponent_open = last == 'e' || last == 'E' || last == '+' || last == '-';
         return next_is_payment ? is_white_space(c)
-                               : !is_digit(c) && c != '.' && c != 'e' && c != 'E';
+                               : !is_digit(c) && c != '.' && c != 'e' && c != 'E' &&
+                                     !(exponent_open && (c == '+' || c == '-'));
     }
     return true;
 }
@@ -215,7 +236,7 @@ std::optional<std::int32_t> amount_value(std::string_view text) {
 }
 
 std::optional<std::int32_t> payment_cents(std::string_view text) {
-    if (!is_plain_decimal(text)) {
+    if (!is_exact_decimal(text)) {
         return std::nullopt;
     }
     MemoryConsole console(text);

@@ -14,8 +14,9 @@ namespace purrvale::check {
 // them writes the same bytes. That holds when every answer is one the rules read exactly: the
 // order ends with quit or a checkout, a checkout with a total above zero is followed by payments
 // of which only the last reaches the minimum, then the two characters of the closing pause. Every
-// amount is a decimal integer, every payment a plain decimal of at most 10 significant digits and
-// 4 decimal places, and neither the basket nor the total owed leaves the signed 32-bit range.
+// amount is a decimal integer, every payment a decimal (with or without an exponent) whose value
+// has at most 10 significant digits and 4 decimal places, and neither the basket nor the total
+// owed leaves the signed 32-bit range.
 bool output_is_fixed(const Session& session);
 
 // Where a session's order dialogue ends: the index of the step after its quit or accepted
@@ -30,8 +31,8 @@ std::optional<OrderEnd> order_end(const std::vector<Step>& steps);
 // The value of an amount's text ("-007"), when it is a decimal integer in the 32-bit range.
 std::optional<std::int32_t> amount_value(std::string_view text);
 
-// The cents of a payment's text ("9.205" is 920), when it is a plain decimal that the rules
-// convert exactly, in the 32-bit range.
+// The cents of a payment's text ("9.205" and "920e-2" are 920), when it is a decimal that the
+// rules convert exactly, in the 32-bit range.
 std::optional<std::int32_t> payment_cents(std::string_view text);
 
 // The total owed when `order_total` cents are repaid by `monthly_payment` cents a month.
