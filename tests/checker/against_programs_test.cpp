@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"candidate_payments_rounded_down", "the typical visit", "off by one", true},
         FaultCase{"candidate_pause_reads_one_character", "the pause waits for Enter after quit",
                   "two characters", false},
-        FaultCase{"candidate_hangs_at_pause", "quits at once", "closing pause", true},
+        FaultCase{"candidate_hangs_at_pause", "quits at once", "computes without reading", true},
         FaultCase{"candidate_exit_status", "quits at once", "exit status 0", true},
         FaultCase{"candidate_output_held_in_buffer", "on a terminal: the typical visit",
                   "held in a buffer", false},

@@ -253,7 +253,7 @@ TEST_F(BusyMachine, TheVersionsOnlyATerminalOrTypingShowsWrongAreCaught) {
 
 TEST_F(BusyMachine, TheVersionThatHangsIsCaught) {
     const SuiteResult suite = check({candidate("candidate_hangs_at_pause")}, 20);
-    expect_caught(suite, "quits at once", "closing pause");
+    expect_caught(suite, "quits at once", "computes without reading");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/hints.hpp"
+#include "checker/judging/hints/end_hint.hpp"
 #include "checker/judging/hints/hint_text.hpp"
 #include "checker/judging/hints/output_pieces.hpp"
 #include "checker/plan/named_checks.hpp"
@@ -305,6 +306,35 @@ TEST(OutputPieces, AreTheShopsOwn) {
     for (const FixedText& text : fixed_texts()) {
         EXPECT_NE(all.find(text.text), std::string::npos) << visible(text.text);
     }
+}
+
+// A run that did not end gets the hint of what it was seen doing, and never the other's.
+TEST(HangHints, FollowWhatTheRunWasSeenDoing) {
+    const struct {
+        HangKind hang;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {HangKind::asleep, "waits for input that never comes", "loop"},
+        {HangKind::loops, "computes without reading", "closing pause"},
+        {HangKind::sleeps, "sleeps on a clock", "closing pause"},
+        {HangKind::far, "If it waits at the closing pause", "sleeps on a clock"},
+    };
+    for (const auto& c : cases) {
+        RunReport run;
+        run.timed_out = true;
+        run.hang = c.hang;
+        const std::string hint = hint_for_limit(run);
+        EXPECT_NE(hint.find(c.says), std::string::npos) << hint;
+        EXPECT_EQ(hint.find(c.never), std::string::npos) << hint;
+    }
+    // Computing once it has written all the shop writes, it loops at the closing pause.
+    RunReport looping;
+    looping.timed_out = true;
+    looping.hang = HangKind::loops;
+    EXPECT_NE(hint_for_limit(looping, true).find("computes without reading at the closing pause"),
+              std::string::npos)
+        << hint_for_limit(looping, true);
 }
 
 }  // namespace

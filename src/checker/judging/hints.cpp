@@ -51,7 +51,8 @@ std::string plainly(const Difference& difference) {
 }  // namespace
 
 std::string hint_for(const Failure& failure) {
-    if (std::string limit = hint_for_limit(failure.run); !limit.empty()) {
+    if (std::string limit = hint_for_limit(failure.run, failure.actual == failure.expected);
+        !limit.empty()) {
         return limit;
     }
     std::vector<std::string> parts{how_it_ended(failure)};

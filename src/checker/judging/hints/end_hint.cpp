@@ -109,7 +109,7 @@ std::string_view error_ending(const RunReport& run) {
     return run.err_end.empty() ? std::string_view(run.err) : std::string_view(run.err_end);
 }
 
-std::string hint_for_limit(const RunReport& run) {
+std::string hint_for_limit(const RunReport& run, bool wrote_all_the_shop_writes) {
     if (run.limits.memory_mib != 0) {
         return "Every run may use " + std::to_string(run.limits.memory_mib) +
                " MiB of memory at most (--memory). The shop needs a few: does a loop keep "
@@ -124,11 +124,36 @@ std::string hint_for_limit(const RunReport& run) {
         return "No file in the sandbox may grow past " + std::to_string(run.limits.file_size_mib) +
                " MiB, and the shop writes no file at all: does it write to a file in a loop?";
     }
+    // What a run that did not end was doing says which of its faults it is.
+    constexpr const char* pause =
+        "the closing pause takes exactly two characters with one \"%c%c\" read (the line end "
+        "left behind the last answer, then the Enter), and then the program ends.";
+    constexpr const char* loop =
+        "at the end of input a read stores nothing, so a loop that waits for a certain character "
+        "never ends.";
     if (run.timed_out) {
-        return "If it waits at the closing pause: the pause takes exactly two characters with one "
-               "\"%c%c\" read (the line end left behind the last answer, then the Enter), and "
-               "then the program ends. If it loops: at the end of input a read stores nothing, so "
-               "a loop that waits for a certain character never ends.";
+        switch (run.hang) {
+            case HangKind::asleep:
+            case HangKind::waits_for_input:
+                return std::string("It waits for input that never comes: ") + pause;
+            case HangKind::loops:
+                return std::string(wrote_all_the_shop_writes
+                                       ? "It computes without reading at the closing pause, "
+                                         "having written all the shop writes: "
+                                       : "It computes without reading, its input all read: ") +
+                       loop;
+            case HangKind::sleeps:
+            case HangKind::idle:
+                return "It sleeps on a clock once its input has ended: the shop never waits for "
+                       "time to pass, so a sleep or a timer keeps it from ending.";
+            case HangKind::slow_start:
+            case HangKind::far:
+            case HangKind::unseen:
+            case HangKind::over_limit:
+            case HangKind::done:
+                break;
+        }
+        return std::string("If it waits at the closing pause: ") + pause + " If it loops: " + loop;
     }
     if (run.stopped_reading) {
         return "It stopped taking its input. Does it wait for something else, such as a "
