@@ -9,6 +9,8 @@
 #include <optional>
 #include <sstream>
 
+#include "checker/util/program_path.hpp"
+
 namespace purrvale::check {
 namespace {
 
@@ -37,18 +39,6 @@ bool is_zip(const std::string& name) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
     return ends_with(low, ".zip");
-}
-
-bool on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read only
-    std::istringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        std::error_code error;
-        if (fs::exists(fs::path(folder.empty() ? "." : folder) / name, error)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // What opens the archive, with what the machine has: a tar archive with tar; a zip with

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "checker/engine/points.hpp"
+#include "checker/judging/difference_kinds.hpp"
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/kept_output.hpp"
 #include "checker/judging/screen_problem.hpp"
@@ -162,7 +163,16 @@ CheckResult timed(const Run& run) {
 
 // Hands a judged check to whoever keeps whole outputs, then keeps only what the reports show.
 CheckResult settled(CheckResult result, const CheckOptions& options) {
-    result.judgement.tolerated = tolerated_text(result.judgement, options.tolerate);
+    // What kinds a failing run's differences are of, only where the teacher tolerates some: the
+    // look takes the whole output, a few times over.
+    Judgement& judgement = result.judgement;
+    if (!options.tolerate.empty() && !judgement.agrees) {
+        judgement.difference_kinds = kinds_of_difference(
+            judgement.expected, result.run,
+            judgement.expected_of == Judgement::Of::before_input_ends ? Compared::what_comes_first
+                                                                      : Compared::whole);
+    }
+    judgement.tolerated = tolerated_text(judgement, options.tolerate);
     if (options.on_judged) {
         options.on_judged(result);
     }

@@ -16,6 +16,7 @@
 #include "checker/engine/made_program.hpp"
 #include "checker/judging/judgement.hpp"
 #include "checker/running/session_run.hpp"
+#include "checker/util/program_path.hpp"
 #include "checker/util/shown_name.hpp"
 #include "checker/util/work_pool.hpp"
 
@@ -180,17 +181,6 @@ private:
     const BuildSettings& settings_;
     Leftovers& leftovers_;
 };
-
-bool on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read only
-    std::istringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (access((fs::path(folder.empty() ? "." : folder) / name).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return name.find('/') != std::string::npos && access(name.c_str(), X_OK) == 0;
-}
 
 // A plan's run as its student runs it in the submission's folder: "{build}/shop" is "./shop",
 // "{dir}/shop.py" is "shop.py", "{build}" alone is ".".

@@ -17,26 +17,12 @@
 #include <sstream>
 
 #include "checker/engine/source_files.hpp"
+#include "checker/util/program_path.hpp"
 
 namespace purrvale::check {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The first of these programs on PATH; empty where none is.
-std::string first_on_path(const std::vector<std::string>& names) {
-    const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read only
-    for (const std::string& name : names) {
-        std::istringstream folders(path == nullptr ? "/usr/bin:/bin" : path);
-        for (std::string folder; std::getline(folders, folder, ':');) {
-            const fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
-            if (access(candidate.c_str(), X_OK) == 0) {
-                return name;
-            }
-        }
-    }
-    return {};
-}
 
 std::vector<std::string> in_dir(const std::vector<std::string>& files) {
     std::vector<std::string> paths;

@@ -1,6 +1,5 @@
 #include "checker/judging/judgement.hpp"
 
-#include "checker/judging/difference_kinds.hpp"
 #include "checker/judging/expected_output.hpp"
 #include "checker/judging/hints.hpp"
 #include "checker/judging/hints/end_hint.hpp"
@@ -193,10 +192,6 @@ Judgement judge_input_end(std::string_view input, const RunReport& run, DetailsM
             hint_for(Failure{judgement.expected, written.substr(0, judgement.expected.size()), run,
                              judgement.difference, judgement.details_on, input});
     }
-    if (!judgement.agrees) {
-        judgement.difference_kinds =
-            kinds_of_difference(judgement.expected, run, Compared::what_comes_first);
-    }
     return judgement;
 }
 
@@ -224,7 +219,6 @@ Judgement judge(std::string_view input, const RunReport& run, DetailsMode detail
     } else if (!judgement.agrees) {
         judgement.hint = hint_for(Failure{judgement.expected, run.out, run, judgement.difference,
                                           judgement.details_on, input});
-        judgement.difference_kinds = kinds_of_difference(judgement.expected, run);
     }
     return judgement;
 }

@@ -39,7 +39,8 @@ struct Judgement {
     std::optional<Difference> difference;
     std::string hint;
     // Where a failing run's differences are all of kinds a teacher may tolerate, those kinds
-    // ("trailing-blanks", "stderr"): see difference_kinds.hpp.
+    // ("trailing-blanks", "stderr"): see difference_kinds.hpp. Looked for only where some are
+    // tolerated.
     std::optional<std::vector<std::string>> difference_kinds;
     std::string tolerated;  // what of them the teacher tolerates, in a sentence; or nothing
 };

@@ -124,14 +124,14 @@ std::string hint_for_limit(const RunReport& run, bool wrote_all_the_shop_writes)
         return "No file in the sandbox may grow past " + std::to_string(run.limits.file_size_mib) +
                " MiB, and the shop writes no file at all: does it write to a file in a loop?";
     }
-    // What a run that did not end was doing says which of its faults it is.
-    constexpr const char* pause =
-        "the closing pause takes exactly two characters with one \"%c%c\" read (the line end "
-        "left behind the last answer, then the Enter), and then the program ends.";
-    constexpr const char* loop =
-        "at the end of input a read stores nothing, so a loop that waits for a certain character "
-        "never ends.";
     if (run.timed_out) {
+        // What a run that did not end was doing says which of its faults it is.
+        constexpr const char* pause =
+            "the closing pause takes exactly two characters with one \"%c%c\" read (the line end "
+            "left behind the last answer, then the Enter), and then the program ends.";
+        constexpr const char* loop =
+            "at the end of input a read stores nothing, so a loop that waits for a certain "
+            "character never ends.";
         switch (run.hang) {
             case HangKind::asleep:
             case HangKind::waits_for_input:
