@@ -177,7 +177,8 @@ public:
     int exit_status() {
         const auto deadline = Clock::now() + patience;
         while (!exited()) {
-            if (stopped_writing(deadline)) {
+            // Stopped writing because it has just ended is no wait for input.
+            if (stopped_writing(deadline) && !exited()) {
                 return -1;
             }
             read_more(Clock::now() + 20ms);  // a poll interval, which changes no verdict
