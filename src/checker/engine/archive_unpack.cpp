@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
+#include "checker/util/letter_case.hpp"
 #include "checker/util/program_path.hpp"
 
 namespace purrvale::check {
@@ -16,51 +15,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+// The extensions of the archives the checker opens, in any case.
+constexpr std::array<std::string_view, 4> archive_extensions{".tar.gz", ".tgz", ".tar", ".zip"};
 
-// The archive's name without its extension; empty where it is no archive the checker opens.
-std::string archive_stem(const std::string& name) {
-    std::string low = name;
-    std::transform(low.begin(), low.end(), low.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    const std::array<std::string, 4> extensions{".tar.gz", ".tgz", ".tar", ".zip"};
-    const auto* const found =
-        std::find_if(extensions.begin(), extensions.end(),
-                     [&](const std::string& extension) { return ends_with(low, extension); });
-    return found == extensions.end() ? std::string() : name.substr(0, name.size() - found->size());
-}
-
-bool is_zip(const std::string& name) {
-    std::string low = name;
-    std::transform(low.begin(), low.end(), low.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    return ends_with(low, ".zip");
+// The extension of an archive the checker opens, as `name` has it in small letters; empty where
+// it is none.
+std::string_view archive_extension(const std::string& name) {
+    const std::string low = lower_case(name);
+    const auto* const found = std::find_if(
+        archive_extensions.begin(), archive_extensions.end(), [&](std::string_view extension) {
+            return low.size() > extension.size() &&
+                   low.compare(low.size() - extension.size(), extension.size(), extension) == 0;
+        });
+    return found == archive_extensions.end() ? std::string_view() : *found;
 }
 
 // What opens the archive, with what the machine has: a tar archive with tar; a zip with
 // unzip, else bsdtar, else Python's zipfile.
 std::optional<std::vector<std::string>> unpack_command(const std::string& name) {
-    if (!is_zip(name)) {
+    const std::string archive = "{dir}/" + name;
+    if (archive_extension(name) != ".zip") {
         return std::vector<std::string>{
-            "tar", "--no-same-owner", "--no-same-permissions", "-xf", "{archive}", "-C", "{build}"};
+            "tar", "--no-same-owner", "--no-same-permissions", "-xf", archive, "-C", "{build}"};
     }
     if (on_path("unzip")) {
-        return std::vector<std::string>{"unzip", "-q", "-n", "{archive}", "-d", "{build}"};
+        return std::vector<std::string>{"unzip", "-q", "-n", archive, "-d", "{build}"};
     }
     if (on_path("bsdtar")) {
-        return std::vector<std::string>{"bsdtar", "-xf", "{archive}", "-C", "{build}"};
+        return std::vector<std::string>{"bsdtar", "-xf", archive, "-C", "{build}"};
     }
     if (on_path("python3")) {
-        return std::vector<std::string>{"python3", "-m", "zipfile", "-e", "{archive}", "{build}"};
+        return std::vector<std::string>{"python3", "-m", "zipfile", "-e", archive, "{build}"};
     }
     return std::nullopt;
 }
 
-// The archives at the submission's top, or in a folder that is all it holds.
 std::vector<fs::path> entries_of(const fs::path& folder) {
     std::error_code error;
     std::vector<fs::path> entries;
@@ -70,6 +59,7 @@ std::vector<fs::path> entries_of(const fs::path& folder) {
     return entries;
 }
 
+// The archives at the submission's top, or in a folder that is all it holds.
 std::vector<fs::path> archives_in(const std::string& folder) {
     std::error_code error;
     std::vector<fs::path> entries = entries_of(folder);
@@ -79,7 +69,7 @@ std::vector<fs::path> archives_in(const std::string& folder) {
     std::vector<fs::path> archives;
     for (const fs::path& entry : entries) {
         if (fs::is_regular_file(fs::symlink_status(entry, error)) &&
-            !archive_stem(entry.filename().string()).empty()) {
+            !archive_extension(entry.filename().string()).empty()) {
             archives.push_back(entry);
         }
     }
@@ -97,7 +87,6 @@ std::vector<std::string> unpack_archives(const std::string& sources, const std::
                                          const Unpacker& unpack) {
     const std::vector<fs::path> archives = archives_in(sources);
     std::error_code error;
-
     std::vector<std::string> notices;
     std::size_t number = 0;
     for (const fs::path& archive : archives) {
@@ -109,7 +98,7 @@ std::vector<std::string> unpack_archives(const std::string& sources, const std::
         }
         const fs::path into = fs::path(scratch) / ("archive-" + std::to_string(++number));
         fs::create_directories(into, error);
-        const std::string failed = unpack(*command, archive.string(), into.string());
+        const std::string failed = unpack(*command, archive.parent_path().string(), into.string());
         if (!failed.empty()) {
             std::string notice = name;
             notice += " not unpacked: ";
@@ -118,7 +107,8 @@ std::vector<std::string> unpack_archives(const std::string& sources, const std::
             fs::remove_all(into, error);
             continue;
         }
-        fs::path target = archive.parent_path() / archive_stem(name);
+        fs::path target =
+            archive.parent_path() / name.substr(0, name.size() - archive_extension(name).size());
         while (fs::exists(fs::symlink_status(target, error))) {
             target += "-unpacked";
         }

@@ -8,11 +8,11 @@
 
 namespace purrvale::check {
 
-// How an archive's files come out of it: a command, in which "{archive}" is the archive and
-// "{build}" the empty folder it unpacks into, run in the sandbox, which may write only there.
-// It says why it could not unpack, or nothing.
+// How an archive's files come out of it: a command, words as a build plan has them ("{dir}" the
+// folder that holds the archive, "{build}" the empty folder it unpacks into), run in the sandbox
+// as a build step is, able to write there alone. It says why it could not unpack, or nothing.
 using Unpacker = std::function<std::string(const std::vector<std::string>& command,
-                                           const std::string& archive, const std::string& into)>;
+                                           const std::string& folder, const std::string& into)>;
 
 // Whether the submission holds an archive that unpack_archives opens.
 bool holds_archive(const std::string& folder);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "checker/util/letter_case.hpp"
+
 namespace purrvale::check {
 namespace {
 
@@ -13,13 +15,6 @@ bool all_digits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) != 0;
     });
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    return text;
 }
 
 // A stem's upload number, "shop (2)" -> 2, taken off it; 0 where it has none.
@@ -43,7 +38,7 @@ int take_upload_number(std::string& stem) {
 // The words people add to a file's name for a version of it, taken off: "-final", " copy",
 // "_v2", " - Copy".
 bool take_version_word(std::string& stem) {
-    const std::string low = lower(stem);
+    const std::string low = lower_case(stem);
     for (const char* word : {"final", "copy", "new", "old", "fixed", "latest"}) {
         const std::string suffix = word;
         if (low.size() > suffix.size() + 1 &&
@@ -68,6 +63,8 @@ bool take_version_word(std::string& stem) {
     return false;
 }
 
+// A file's name taken apart: its path without the marks of a version, its upload number, and
+// whether a word marked it.
 struct Version {
     std::string stem_free;
     int upload = 0;
@@ -91,14 +88,14 @@ Version version_parts(const std::string& path) {
 
 }  // namespace
 
-std::string version_of(const std::string& path) {
-    return version_parts(path).stem_free;
-}
-
 KeptVersions later_versions(const std::vector<SavedFile>& files) {
+    // Each file's name taken apart once.
+    std::vector<Version> parts(files.size());
+    std::transform(files.begin(), files.end(), parts.begin(),
+                   [](const SavedFile& file) { return version_parts(file.path); });
     std::map<std::string, std::vector<std::size_t>> by_version;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        by_version[version_of(files[i].path)].push_back(i);
+        by_version[parts[i].stem_free].push_back(i);
     }
     std::vector<bool> kept(files.size(), true);
     KeptVersions result;
@@ -107,14 +104,11 @@ KeptVersions later_versions(const std::vector<SavedFile>& files) {
             continue;
         }
         // Upload numbers tell only where no version carries a word of its own.
-        const bool numbered = std::none_of(versions.begin(), versions.end(), [&](std::size_t i) {
-            return version_parts(files[i].path).worded;
-        });
+        const bool numbered = std::none_of(versions.begin(), versions.end(),
+                                           [&](std::size_t i) { return parts[i].worded; });
         const auto later = [&](std::size_t a, std::size_t b) {
-            const int upload_a = version_parts(files[a].path).upload;
-            const int upload_b = version_parts(files[b].path).upload;
-            if (numbered && upload_a != upload_b) {
-                return upload_a < upload_b;
+            if (numbered && parts[a].upload != parts[b].upload) {
+                return parts[a].upload < parts[b].upload;
             }
             return files[a].saved != files[b].saved ? files[a].saved < files[b].saved
                                                     : files[a].path < files[b].path;
@@ -122,8 +116,7 @@ KeptVersions later_versions(const std::vector<SavedFile>& files) {
         const std::size_t newest = *std::max_element(versions.begin(), versions.end(), later);
         const bool by_number =
             numbered && std::any_of(versions.begin(), versions.end(), [&](std::size_t i) {
-                return version_parts(files[i].path).upload !=
-                       version_parts(files[newest].path).upload;
+                return parts[i].upload != parts[newest].upload;
             });
         std::string others;
         for (const std::size_t i : versions) {

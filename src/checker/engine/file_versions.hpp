@@ -19,12 +19,10 @@ struct KeptVersions {
     std::vector<std::string> notices;
 };
 
-// The name a file has under its versions: "shop(1).c", "shop (2).c", "shop-final.c" and
-// "shop copy.c" are all "shop.c", in their folder.
-std::string version_of(const std::string& path);
-
-// Two versions of one file are never built together: the later one is kept. A platform's "(N)"
-// marks a later upload, the higher N the later; otherwise the later time saved tells.
+// Two versions of one file are never built together: the later one is kept. "shop(1).c",
+// "shop (2).c", "shop-final.c" and "shop copy.c" are all versions of "shop.c", in their folder.
+// A platform's "(N)" marks a later upload, the higher N the later; otherwise the later time
+// saved tells.
 KeptVersions later_versions(const std::vector<SavedFile>& files);
 
 }  // namespace purrvale::check

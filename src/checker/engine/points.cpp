@@ -1,7 +1,5 @@
 #include "checker/engine/points.hpp"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -9,17 +7,16 @@
 
 #include "checker/judging/difference_kinds.hpp"
 #include "checker/plan/check_plan.hpp"
+#include "checker/util/name_pattern.hpp"
 
 namespace purrvale::check {
 namespace {
 
 double worth(const std::string& name, const std::vector<PointRule>& rules, double otherwise) {
-    for (const PointRule& rule : rules) {
-        if (rule.pattern == name || fnmatch(rule.pattern.c_str(), name.c_str(), 0) == 0) {
-            return rule.points;
-        }
-    }
-    return otherwise;
+    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const PointRule& one) {
+        return name_matches(one.pattern, name);
+    });
+    return rule == rules.end() ? otherwise : rule->points;
 }
 
 void add(Points& points, CheckPoints check) {

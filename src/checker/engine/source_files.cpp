@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <fstream>
 
 #include "checker/engine/file_versions.hpp"
+#include "checker/util/letter_case.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 // What an IDE, a build or a packer leaves beside the sources.
 bool passed_over(const std::string& folder) {
-    std::string name;
-    std::transform(folder.begin(), folder.end(), std::back_inserter(name), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
+    const std::string name = lower_case(folder);
     static const std::array<std::string, 14> junk{
         "__macosx", "__pycache__", "node_modules", "cmakefiles", "x64",   "x86",    "debug",
         "release",  "bin",         "obj",          "out",        "build", "target", "dist"};
@@ -41,9 +38,11 @@ std::vector<std::string> SourceFiles::with(const std::vector<std::string>& exten
 }
 
 std::string SourceFiles::text(const std::string& file) const {
-    constexpr std::size_t largest_source = std::size_t{1} << 20U;
+    constexpr std::uintmax_t largest_source = std::uintmax_t{1} << 20U;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(root / file, error);
     std::ifstream in(root / file, std::ios::binary);
-    std::string text(largest_source, '\0');
+    std::string text(error ? 0 : static_cast<std::size_t>(std::min(size, largest_source)), '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     return text;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -107,8 +106,7 @@ public:
             return "cannot give its build folder to the sandbox's user";
         }
         const bool in_room = settings_.rooms != nullptr;
-        const Places places =
-            in_room ? Places{room_submission, room_build} : Places{sources, writable};
+        const Places places = places_of(sources, writable);
         SandboxSettings sandbox = settings_.sandbox;
         sandbox.program = filled_in(program, places.dir, places.build);
         if (in_room) {
@@ -165,6 +163,12 @@ public:
                : messages.empty() ? "its build ended with exit status " +
                                         std::to_string(report.end.exit_status.value_or(-1))
                                   : shown_lines(first_errors(messages));
+    }
+
+    // Where `sources` and `build` are as a step or a run sees them.
+    Places places_of(const std::string& sources, const std::string& build) const {
+        return settings_.rooms != nullptr ? Places{room_submission, room_build}
+                                          : Places{sources, build};
     }
 
     Room room_for_runs(const std::string& sources, const std::string& build_folder) const {
@@ -256,20 +260,8 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
     }
     for (const std::string& unpacked : unpack_archives(
              sources, build_folder,
-             [&](const std::vector<std::string>&command, const std::string&archive,
-                 const std::string&into) {
-                 const bool in_room = settings.rooms != nullptr;
-                 const std::string shown_archive = in_room
-                                                       ? std::string(room_submission) + "/" +
-                                                             fs::path(archive).filename().string()
-                                                       : archive;
-                 std::vector<std::string> words(command.size());
-                 std::transform(command.begin(), command.end(), words.begin(),
-                                [&](const std::string& word) {
-                                    return word == "{archive}" ? shown_archive : word;
-                                });
-                 return step.run(words, fs::path(archive).parent_path().string(), into, built.took);
-             })) {
+             [&](const std::vector<std::string>&command, const std::string&folder,
+                 const std::string&into) { return step.run(command, folder, into, built.took); })) {
         add_notice(built.notice, unpacked);
     }
     std::optional<BuildPlan> plan;
@@ -301,9 +293,6 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
             return built;
         }
     }
-    const bool in_room = settings.rooms != nullptr;
-    const Places places =
-        in_room ? Places{room_submission, room_build} : Places{sources, build_folder};
     if (plan->run.empty()) {
         const MadeProgram made = program_made(
             build_folder, plan->made_in, (fs::path(sources) / plan->copied_from).string(), started);
@@ -314,9 +303,10 @@ BuiltSubmission build_one(const Submission& submission, std::size_t index,
         add_notice(built.notice, made.notice);
         plan->run = {"{build}/" + made.path};
     }
+    const Places places = step.places_of(sources, build_folder);
     built.program = filled_in(plan->run, places.dir, places.build);
     built.shown = shown_run(plan->run);
-    if (in_room) {
+    if (settings.rooms != nullptr) {
         built.room = step.room_for_runs(sources, build_folder);
     }
     return built;

@@ -6,15 +6,10 @@
 // by a usual name, else the first.
 #include "checker/engine/submission_language.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
-#include <sstream>
 
 #include "checker/engine/source_files.hpp"
 #include "checker/util/program_path.hpp"

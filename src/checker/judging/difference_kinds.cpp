@@ -1,8 +1,9 @@
 #include "checker/judging/difference_kinds.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
+
+#include "checker/util/letter_case.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -44,9 +45,7 @@ std::string passed_over(std::string_view text, unsigned passes) {
             }
         }
         if ((passes & letter_case) != 0) {
-            std::transform(line.begin(), line.end(), line.begin(), [](char c) {
-                return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            });
+            line = lower_case(line);
         }
         const bool keep = (passes & blank_lines) == 0 || !line.empty();
         if (keep) {

@@ -4,6 +4,17 @@
 #include <utility>
 
 namespace purrvale::check {
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string cell = "\"";
+    for (const char c : text) {
+        cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return cell + "\"";
+}
+
+}  // namespace
 
 std::string formula_free(std::string text) {
     if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos) {
@@ -13,12 +24,11 @@ std::string formula_free(std::string text) {
 }
 
 std::string csv_cell(std::string text) {
-    text = formula_free(std::move(text));
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    }
-    return quoted + "\"";
+    return quoted(formula_free(std::move(text)));
+}
+
+std::string csv_field(const std::string& text) {
+    return text.find_first_of(",\"\r\n") == std::string::npos ? text : quoted(text);
 }
 
 }  // namespace purrvale::check

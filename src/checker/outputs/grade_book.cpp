@@ -12,18 +12,6 @@
 namespace purrvale::check {
 namespace {
 
-// A platform's cell as it was: quoted only where it must be.
-std::string plain_cell(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    }
-    return quoted + "\"";
-}
-
 // Points as a platform takes a grade: two decimals, as it writes its own.
 std::string grade_text(double points) {
     std::ostringstream text;
@@ -70,7 +58,7 @@ bool write_platform_book(std::ofstream& out, const std::vector<ProgramResult>& r
     }
     for (const std::vector<std::string>& record : records) {
         for (std::size_t i = 0; i < record.size(); ++i) {
-            out << (i == 0 ? "" : ",") << plain_cell(record[i]);
+            out << (i == 0 ? "" : ",") << csv_field(record[i]);
         }
         out << '\n';
     }

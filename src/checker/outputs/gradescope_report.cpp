@@ -1,13 +1,12 @@
 #include "checker/outputs/gradescope_report.hpp"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "checker/outputs/text_report.hpp"
+#include "checker/util/name_pattern.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -16,9 +15,8 @@ using nlohmann::json;
 
 std::string visibility(const std::string& name, const AutograderView& view) {
     const bool hidden =
-        std::any_of(view.hidden.begin(), view.hidden.end(), [&](const auto& pattern) {
-            return pattern == name || fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
-        });
+        std::any_of(view.hidden.begin(), view.hidden.end(),
+                    [&](const auto& pattern) { return name_matches(pattern, name); });
     return hidden ? "after_published" : "visible";
 }
 

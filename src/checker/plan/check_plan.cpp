@@ -1,12 +1,11 @@
 #include "checker/plan/check_plan.hpp"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <iterator>
 
 #include "checker/plan/named_checks.hpp"
 #include "checker/plan/session_generator.hpp"
+#include "checker/util/name_pattern.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -59,9 +58,8 @@ std::vector<Check> every_check(const CheckOptions& options,
 
 bool chosen(const CheckOptions& options, const std::string& name) {
     return options.only.empty() ||
-           std::any_of(options.only.begin(), options.only.end(), [&](const std::string& pattern) {
-               return pattern == name || fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
-           });
+           std::any_of(options.only.begin(), options.only.end(),
+                       [&](const std::string& pattern) { return name_matches(pattern, name); });
 }
 
 std::string random_session_name(std::size_t number) {

@@ -4,6 +4,7 @@
 
 #include "checker/judging/hints/hint_text.hpp"
 #include "checker/judging/hints/output_pieces.hpp"
+#include "checker/util/letter_case.hpp"
 
 namespace purrvale::check {
 namespace {
@@ -79,14 +80,6 @@ std::string capitalised(std::string text) {
         text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
     }
     return text;
-}
-
-std::string lower_case(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower;
 }
 
 std::string case_hint(const Failure& failure) {
