@@ -176,6 +176,9 @@ TEST(ClassFolder, EveryUsualHandInBuilds) {
     std::ofstream(class_folder / "ide" / "Project1" / "Project1.sln") << "Microsoft Visual Studio";
     hand_in(class_folder, {"versions", "", "", "shop.cpp", narrow});
     std::ofstream(class_folder / "versions" / "shop(1).cpp") << source;
+    // Names the teacher is told of, written to rewrite the teacher's terminal.
+    std::ofstream(class_folder / "versions" / "basket\x1b]0;pwned\x07.cpp") << "int unused;\n";
+    std::ofstream(class_folder / "versions" / "basket\x1b]0;pwned\x07(1).cpp") << "int unused;\n";
     hand_in(class_folder, {"make", "", "", "shop.cpp", source});
     std::ofstream(class_folder / "make" / "Makefile")
         << "all: purr\npurr: shop.cpp\n\tc++ -O1 -o purr shop.cpp\n";
@@ -231,6 +234,8 @@ TEST(ClassFolder, EveryUsualHandInBuilds) {
         << run.out;
     EXPECT_TRUE(contains(run.out, "unpacked Hand In.tar.gz (left out: proj/passwords (a link))"))
         << run.out;
+    EXPECT_TRUE(contains(run.out, "built basket\\x1b]0;pwned\\x07(1).cpp")) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
     fs::remove_all(scratch);
 }
 

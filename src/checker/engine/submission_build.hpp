@@ -32,7 +32,9 @@ struct BuiltSubmission {
     std::optional<Room> room;          // where it runs, in the sandbox
     std::string language;
     std::string build_error;  // the compiler's first errors, or why nothing was built
-    std::string notice;       // what of its files was left out of its room
+    // For the teacher: what of its files was left out of its room, which were built, which
+    // archives unpacked; its names as they are, shown escaped.
+    std::string notice;
     std::chrono::milliseconds took{0};
 };
 

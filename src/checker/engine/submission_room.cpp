@@ -264,7 +264,7 @@ std::string room_notice(const RoomCopy& copy) {
     };
     list("links outside the submission", copy.links_out);
     list("left out", copy.left_out);
-    return shown_name(notice);
+    return notice;
 }
 
 CommandRoom room_for_command(const std::vector<std::string>& words,

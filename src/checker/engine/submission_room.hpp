@@ -60,7 +60,8 @@ private:
     TemporaryFolder folder_;
 };
 
-// A notice for the teacher of what a copy left out; empty where it left out nothing.
+// A notice for the teacher of what a copy left out; empty where it left out nothing. It names
+// the submission's files as they are: whoever shows it shows them escaped.
 std::string room_notice(const RoomCopy& copy);
 
 // The room of a program of a class given as a command line: the folder of the first word that

@@ -59,7 +59,7 @@ struct ProgramResult {
     std::string language;
     std::vector<std::string> sources;  // the files it was built from, as its student named them
     std::string build_error;           // the compiler's first errors, where it does not build
-    std::string notice;  // what of its files was left out of its room, for the teacher
+    std::string notice;                // how it was built, for the teacher: see BuiltSubmission
     Points points;
     std::string report_link;   // the student's own page, from the class page
     std::size_t position = 0;  // its place in the whole class, from 0, where a shard holds part
@@ -82,7 +82,7 @@ struct ClassProgram {
     std::vector<std::string> run;
     std::vector<std::string> shown;
     std::optional<Room> room;
-    std::string notice;  // for the teacher: what of its files was left out of its room
+    std::string notice;  // how it was built, for the teacher: see BuiltSubmission
 };
 
 }  // namespace purrvale::check

@@ -276,8 +276,8 @@ void write_notices(const std::vector<ProgramResult>& results) {
         const std::string who = !result.id.empty()
                                     ? shown_name(result.id) + " " + shown_name(result.name)
                                     : program_text(result.program);
-        std::cout << (any ? "" : "About the submissions:\n") << "  " << who << ": " << result.notice
-                  << '\n';
+        std::cout << (any ? "" : "About the submissions:\n") << "  " << who << ": "
+                  << shown_name(result.notice) << '\n';
         any = true;
     }
     if (any) {

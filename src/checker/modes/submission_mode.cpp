@@ -11,6 +11,7 @@
 #include "checker/modes/program_mode.hpp"
 #include "checker/modes/run_facts.hpp"
 #include "checker/outputs/gradescope_report.hpp"
+#include "checker/util/shown_name.hpp"
 
 namespace purrvale::check {
 
@@ -44,7 +45,7 @@ int check_submission(CommandLine line, Leftovers& leftovers) {
                       1, leftovers)
                 .front();
         if (!built.notice.empty()) {
-            std::cout << "About the submission: " << built.notice << "\n\n";
+            std::cout << "About the submission: " << shown_name(built.notice) << "\n\n";
         }
         if (built.program.empty()) {
             const std::string why = "It does not build:\n" + built.build_error;
